@@ -1,0 +1,56 @@
+// The process-wide logging facade. Every line of the program, from any thread, goes through it.
+// Calls never fail towards the caller.
+#pragma once
+
+#include <fmt/format.h>
+
+#include <functional>
+#include <string_view>
+#include <utility>
+
+namespace quillet::log {
+
+enum class Level { Error, Warn, Info, Debug, Trace };
+
+// Targets of the program's own records, one per source module.
+inline constexpr std::string_view kTargetApp = "app_lib";
+inline constexpr std::string_view kTargetKeyboard = "app_lib::keyboard";
+inline constexpr std::string_view kTargetCommands = "app_lib::commands";
+inline constexpr std::string_view kTargetIo = "app_lib::io";
+inline constexpr std::string_view kTargetTray = "app_lib::tray";
+
+struct Record {
+  Level level;
+  std::string_view target;
+  std::string_view message;
+};
+
+// Writes one record to every output.
+void write(Level level, std::string_view target, std::string_view message) noexcept;
+
+// Tests: while set, every record is also handed to the observer (on the logging thread).
+using Observer = std::function<void(const Record&)>;
+void set_observer(Observer observer);
+
+template <class... Args>
+void error(std::string_view target, fmt::format_string<Args...> format, Args&&... args) noexcept {
+  write(Level::Error, target, fmt::format(format, std::forward<Args>(args)...));
+}
+template <class... Args>
+void warn(std::string_view target, fmt::format_string<Args...> format, Args&&... args) noexcept {
+  write(Level::Warn, target, fmt::format(format, std::forward<Args>(args)...));
+}
+template <class... Args>
+void info(std::string_view target, fmt::format_string<Args...> format, Args&&... args) noexcept {
+  write(Level::Info, target, fmt::format(format, std::forward<Args>(args)...));
+}
+template <class... Args>
+void debug(std::string_view target, fmt::format_string<Args...> format, Args&&... args) noexcept {
+  write(Level::Debug, target, fmt::format(format, std::forward<Args>(args)...));
+}
+template <class... Args>
+void trace(std::string_view target, fmt::format_string<Args...> format, Args&&... args) noexcept {
+  write(Level::Trace, target, fmt::format(format, std::forward<Args>(args)...));
+}
+
+}  // namespace quillet::log

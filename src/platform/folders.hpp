@@ -1,0 +1,21 @@
+// The user's known folders, where per-user data and logs live.
+#pragma once
+
+#include <filesystem>
+
+#include "platform/result.hpp"
+
+namespace quillet {
+
+class Folders {
+ public:
+  virtual ~Folders() = default;
+
+  // Folder for the user's application data that follows the user (data files).
+  virtual Result<std::filesystem::path> roaming_app_data() const = 0;
+
+  // Folder for the user's application data that stays on this machine (logs, page storage).
+  virtual Result<std::filesystem::path> local_app_data() const = 0;
+};
+
+}  // namespace quillet

@@ -1,0 +1,25 @@
+// Synthetic keystrokes, addressed by key position (PC scan code) so that the focused application
+// interprets them under its own layout.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+namespace quillet {
+
+enum class ScanCode : std::uint16_t { Backspace = 0x0E, LeftCtrl = 0x1D, V = 0x2F };
+
+struct KeyStroke {
+  ScanCode key;
+  bool release = false;
+};
+
+class KeySender {
+ public:
+  virtual ~KeySender() = default;
+
+  // Injects the strokes in order, as one request. Failures are not reported.
+  virtual void send(std::span<const KeyStroke> strokes) = 0;
+};
+
+}  // namespace quillet

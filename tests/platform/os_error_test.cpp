@@ -1,0 +1,21 @@
+#include "platform/os_error.hpp"
+
+#include <cerrno>
+#include <gtest/gtest.h>
+
+namespace quillet {
+namespace {
+
+TEST(OsErrorText, IsTheSystemMessageWithTheNumber) {
+  EXPECT_EQ(os_error_text(ENOENT), "No such file or directory (os error 2)");
+  EXPECT_EQ(os_error_text(EACCES), "Permission denied (os error 13)");
+  EXPECT_EQ(os_error_text(EISDIR), "Is a directory (os error 21)");
+}
+
+TEST(OsErrorText, LastErrorReadsErrno) {
+  errno = ENOTDIR;
+  EXPECT_EQ(last_os_error_text(), "Not a directory (os error 20)");
+}
+
+}  // namespace
+}  // namespace quillet
