@@ -154,8 +154,8 @@ tl::expected<std::string, int> write_named_temporary(const FileDescriptor& folde
 
 }  // namespace
 
-tl::expected<FileBytes, int> read_regular_file(const std::filesystem::path& path,
-                                               std::size_t padding) {
+tl::expected<void, int> read_regular_file(const std::filesystem::path& path, std::size_t padding,
+                                          FileBytes& into) {
   // Non-blocking, so that a pipe of that name cannot hang the reader.
   FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (!file.valid()) {
@@ -169,12 +169,22 @@ tl::expected<FileBytes, int> read_regular_file(const std::filesystem::path& path
     return tl::unexpected(S_ISDIR(info.st_mode) ? EISDIR : EINVAL);
   }
   const std::size_t probe = padding > 0 ? padding : 1;
-  std::size_t capacity = static_cast<std::size_t>(info.st_size);
-  FileBytes bytes{std::make_unique_for_overwrite<char[]>(capacity + probe), 0};
+  into.size = 0;
+  auto grow_to = [&](std::size_t capacity) {
+    auto larger = std::make_unique_for_overwrite<char[]>(capacity + probe);
+    std::memcpy(larger.get(), into.data.get(), into.size);
+    into.data = std::move(larger);
+    into.capacity = capacity;
+    into.padding = probe;
+  };
+  const auto expected_size = static_cast<std::size_t>(info.st_size);
+  if (!into.data || into.capacity < expected_size || into.padding < probe) {
+    grow_to(expected_size);
+  }
   for (;;) {
-    // At the expected end, read into the padding to learn whether the file has grown since.
-    const std::size_t room = bytes.size < capacity ? capacity - bytes.size : probe;
-    const ssize_t got = ::read(file.get(), bytes.data.get() + bytes.size, room);
+    // When the buffer is full, read into the padding to learn whether the file has grown.
+    const std::size_t room = into.size < into.capacity ? into.capacity - into.size : probe;
+    const ssize_t got = ::read(file.get(), into.data.get() + into.size, room);
     if (got < 0) {
       if (errno == EINTR) {
         continue;
@@ -182,14 +192,11 @@ tl::expected<FileBytes, int> read_regular_file(const std::filesystem::path& path
       return tl::unexpected(errno);
     }
     if (got == 0) {
-      return bytes;
+      return {};
     }
-    bytes.size += static_cast<std::size_t>(got);
-    if (bytes.size > capacity) {
-      capacity = bytes.size * 2;
-      auto larger = std::make_unique_for_overwrite<char[]>(capacity + probe);
-      std::memcpy(larger.get(), bytes.data.get(), bytes.size);
-      bytes.data = std::move(larger);
+    into.size += static_cast<std::size_t>(got);
+    if (into.size > into.capacity) {
+      grow_to(into.size * 2);
     }
   }
 }

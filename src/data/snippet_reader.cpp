@@ -4,6 +4,7 @@
 #include <simdjson.h>
 
 #include "data/json_writer.hpp"
+#include "data/spare_slot.hpp"
 
 namespace quillet {
 namespace {
@@ -12,10 +13,12 @@ static_assert(kSnippetReaderPadding >= simdjson::SIMDJSON_PADDING);
 
 constexpr std::size_t kFieldCount = std::size(kSnippetFields);
 
-// Index of the field with this (decoded) name, or kFieldCount for any other key.
+// Index of the field with this (decoded) name, or kFieldCount for any other key. The six names
+// differ in length or first letter, so at most one full comparison is made.
 std::size_t field_index(std::string_view key) {
   for (std::size_t i = 0; i < kFieldCount; ++i) {
-    if (kSnippetFields[i].name == key) {
+    const std::string_view name = kSnippetFields[i].name;
+    if (name.size() == key.size() && name.front() == key.front() && name == key) {
       return i;
     }
   }
@@ -100,16 +103,28 @@ Result<SnippetList> read_parsed_list(simdjson::simdjson_result<simdjson::dom::el
   return list;
 }
 
+// A parser keeps its buffers for the next document. Never destroyed: a thread may still be
+// loading while the process exits.
+SpareSlot<simdjson::dom::parser>& spare_parser() {
+  static auto* slot = new SpareSlot<simdjson::dom::parser>;
+  return *slot;
+}
+
+Result<SnippetList> read_with_spare_parser(std::string_view text, bool copy_text) {
+  auto parser = spare_parser().take();
+  auto list = read_parsed_list(parser->parse(text.data(), text.size(), copy_text));
+  spare_parser().give_back(std::move(parser));
+  return list;
+}
+
 }  // namespace
 
 Result<SnippetList> read_padded_snippet_list(std::string_view text) {
-  simdjson::dom::parser parser;
-  return read_parsed_list(parser.parse(text.data(), text.size(), false));
+  return read_with_spare_parser(text, false);
 }
 
 Result<SnippetList> read_snippet_list(std::string_view text) {
-  simdjson::dom::parser parser;
-  return read_parsed_list(parser.parse(text.data(), text.size(), true));
+  return read_with_spare_parser(text, true);
 }
 
 }  // namespace quillet
