@@ -49,18 +49,26 @@ std::filesystem::path file_to_replace(const std::filesystem::path& path) {
   return error ? path : resolved;
 }
 
+// A read buffer kept for the next load or save. Never destroyed: a thread may still be loading
+// while the process exits.
+SpareSlot<FileBytes>& spare_read_buffer() {
+  static auto* slot = new SpareSlot<FileBytes>;
+  return *slot;
+}
+
 // Keeps the bytes of a file that would read as the empty list before a save replaces them.
 // A missing or empty file holds nothing to keep; a file that cannot even be read cannot be
 // kept, so the save must not go on.
-Status keep_unreadable_file(const App& app, const std::filesystem::path& file) {
-  FileBytes existing;
+
+Status keep_unreadable_bytes(const App& app, const std::filesystem::path& file,
+                             FileBytes& existing) {
   if (auto read = read_regular_file(file, kSnippetReaderPadding, existing); !read) {
     if (read.error() == ENOENT) {
       return {};
     }
     return failure(os_error_text(read.error()));
   }
-  if (existing.size == 0 || read_padded_snippet_list(existing.view())) {
+  if (existing.size == 0 || check_padded_snippet_list(existing.view())) {
     return {};
   }
   const std::string suffix = std::string(kUnreadableCopySuffix) + now_unix_seconds(*app.clock);
@@ -71,11 +79,11 @@ Status keep_unreadable_file(const App& app, const std::filesystem::path& file) {
   return {};
 }
 
-// The last load's buffer, for the next load. Never destroyed: a thread may still be loading
-// while the process exits.
-SpareSlot<FileBytes>& spare_read_buffer() {
-  static auto* slot = new SpareSlot<FileBytes>;
-  return *slot;
+Status keep_unreadable_file(const App& app, const std::filesystem::path& file) {
+  auto existing = spare_read_buffer().take();
+  auto kept = keep_unreadable_bytes(app, file, *existing);
+  spare_read_buffer().give_back(std::move(existing));
+  return kept;
 }
 
 }  // namespace
