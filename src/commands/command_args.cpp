@@ -44,6 +44,22 @@ std::string wrong_type(std::string_view expected, const element& found) {
   return fmt::format("expected {}, found {}", expected, kind_of(found));
 }
 
+Result<std::string> read_string(const element& value) {
+  std::string_view text;
+  if (value.get_string().get(text) != simdjson::SUCCESS) {
+    return failure(wrong_type("a string", value));
+  }
+  return std::string(text);
+}
+
+Result<bool> read_bool(const element& value) {
+  bool flag = false;
+  if (value.get_bool().get(flag) != simdjson::SUCCESS) {
+    return failure(wrong_type("a boolean", value));
+  }
+  return flag;
+}
+
 // A record whose fields are all text, read from either of its two JSON forms.
 template <class Record, std::size_t N>
 struct RecordShape {
@@ -95,11 +111,11 @@ Result<Record> read_record_array(simdjson::dom::array array, const RecordShape<R
   Record record;
   std::size_t i = 0;
   for (const element value : array) {
-    std::string_view text;
-    if (value.get_string().get(text) != simdjson::SUCCESS) {
-      return failure(fmt::format("field `{}`: {}", shape.names[i], wrong_type("a string", value)));
+    auto text = read_string(value);
+    if (!text) {
+      return failure(fmt::format("field `{}`: {}", shape.names[i], text.error()));
     }
-    record.*shape.fields[i] = std::string(text);
+    record.*shape.fields[i] = std::move(*text);
     ++i;
   }
   return record;
@@ -152,19 +168,19 @@ Result<element> find_argument(const CommandArgs& args, simdjson::dom::object obj
   return *found;
 }
 
-template <class Record, std::size_t N>
-Result<std::vector<Record>> read_list_argument(const CommandArgs& args,
-                                               simdjson::dom::object object, std::string_view key,
-                                               const RecordShape<Record, N>& shape) {
+// The value under `key`, converted by `read`, whose failure gives the reason of the error.
+template <class Read>
+auto read_argument(const CommandArgs& args, simdjson::dom::object object, std::string_view key,
+                   Read read) -> decltype(read(std::declval<element>())) {
   auto value = find_argument(args, object, key);
   if (!value) {
     return failure(std::move(value.error()));
   }
-  auto records = read_record_list(*value, shape);
-  if (!records) {
-    return failure(invalid_args_error(args.command(), key, records.error()));
+  auto converted = read(*value);
+  if (!converted) {
+    return failure(invalid_args_error(args.command(), key, converted.error()));
   }
-  return records;
+  return converted;
 }
 
 }  // namespace
@@ -199,35 +215,22 @@ Result<CommandArgs> CommandArgs::parse(std::string_view command, std::string_vie
 }
 
 Result<std::string> CommandArgs::text(std::string_view key) const {
-  auto value = find_argument(*this, parsed_->object, key);
-  if (!value) {
-    return failure(std::move(value.error()));
-  }
-  std::string_view text;
-  if (value->get_string().get(text) != simdjson::SUCCESS) {
-    return failure(invalid_args_error(command_, key, wrong_type("a string", *value)));
-  }
-  return std::string(text);
+  return read_argument(*this, parsed_->object, key, read_string);
 }
 
 Result<bool> CommandArgs::boolean(std::string_view key) const {
-  auto value = find_argument(*this, parsed_->object, key);
-  if (!value) {
-    return failure(std::move(value.error()));
-  }
-  bool flag = false;
-  if (value->get_bool().get(flag) != simdjson::SUCCESS) {
-    return failure(invalid_args_error(command_, key, wrong_type("a boolean", *value)));
-  }
-  return flag;
+  return read_argument(*this, parsed_->object, key, read_bool);
 }
 
 Result<CsvItemList> CommandArgs::csv_items(std::string_view key) const {
-  return read_list_argument(*this, parsed_->object, key, kCsvItemShape);
+  return read_argument(*this, parsed_->object, key,
+                       [](const element& value) { return read_record_list(value, kCsvItemShape); });
 }
 
 Result<ConflictDecisionList> CommandArgs::conflict_decisions(std::string_view key) const {
-  return read_list_argument(*this, parsed_->object, key, kConflictDecisionShape);
+  return read_argument(*this, parsed_->object, key, [](const element& value) {
+    return read_record_list(value, kConflictDecisionShape);
+  });
 }
 
 }  // namespace quillet
