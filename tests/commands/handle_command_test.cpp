@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
 #include "command_fixture.hpp"
+#include "platform/clock.hpp"
 #include "platform/fake/fake_tray_icon.hpp"
 
 namespace quillet::testing {
@@ -58,6 +61,21 @@ TEST_F(HandleCommand, MalformedArgumentObjectIsRefusedBeforeTheBody) {
                             R"(valid JSON")"}));
   EXPECT_EQ(folders->lookups(), lookups);
   EXPECT_EQ(file_bytes(), before);
+}
+
+// A clock that fails in a way no body expects.
+class BrokenClock final : public Clock {
+ public:
+  std::chrono::system_clock::time_point now() const override {
+    throw std::runtime_error("clock broke");
+  }
+};
+
+TEST_F(HandleCommand, AnUnexpectedFailureStillAnswersOnceAndWritesNothing) {
+  app.clock = std::make_shared<BrokenClock>();
+  EXPECT_EQ(call("add_snippet", R"({"trigger":"a","content":"c","tag":"t"})"),
+            (CommandAnswer{false, R"("clock broke")"}));
+  EXPECT_FALSE(file_bytes());
 }
 
 struct BadCall {
