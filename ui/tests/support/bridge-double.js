@@ -10,7 +10,7 @@ export function snippet(id, trigger, createdAt, tag = '', content = `<p>${trigge
 }
 
 export function createBridgeDouble({ snippets = [], listenerOn = true } = {}) {
-  const state = { snippets: copy(snippets), listenerOn, seconds: 2000000000 }
+  const state = { snippets: copy(snippets), listenerOn, seconds: 1800000000 }
   const calls = []
   const overrides = new Map()
 
