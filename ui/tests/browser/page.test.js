@@ -1,7 +1,7 @@
 // The built page in headless Chromium: real drags by the grip, the stored order, the layout.
 import { after, before, describe, test } from 'node:test'
 import assert from 'node:assert/strict'
-import { mkdir, rm } from 'node:fs/promises'
+import { mkdir, readFile, rm } from 'node:fs/promises'
 import { join } from 'node:path'
 import { buildPage, launchBrowser, servePage } from './harness.js'
 import { createBridgeDouble, snippet } from '../support/bridge-double.js'
@@ -133,6 +133,24 @@ describe('dragging cards', () => {
 })
 
 describe('the look', () => {
+  test('the document loads one script module and one style sheet from ./assets/', async () => {
+    const html = await readFile(join(distDir, 'index.html'), 'utf8')
+    const scripts = html.match(/<script\b[^>]*>/g)
+    assert.equal(scripts.length, 1)
+    assert.match(scripts[0], /type="module".* src="\.\/assets\/[^"]+\.js"/)
+    const sheets = html.match(/<link\b[^>]*rel="stylesheet"[^>]*>/g)
+    assert.equal(sheets.length, 1)
+    assert.match(sheets[0], / href="\.\/assets\/[^"]+\.css"/)
+    assert.match(html, /<body>\s*<div id="app"><\/div>\s*<\/body>/)
+    const page = await openPage(fiveSnippets())
+    assert.deepEqual(
+      await page.evaluate(() => [document.title, document.documentElement.lang, document.characterSet, document.querySelector('meta[name=viewport]').content]),
+      ['Quillet', 'zh-CN', 'UTF-8', 'width=device-width, initial-scale=1.0'],
+    )
+    assert.deepEqual(await page.evaluate(() => getComputedStyle(document.body).margin), '0px')
+    await page.close()
+  })
+
   for (const [width, columns] of [
     [1100, 3],
     [800, 2],

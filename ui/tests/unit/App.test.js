@@ -470,3 +470,34 @@ describe('the import conflict dialog', () => {
     expect($('.bottom-toast')).toBeNull()
   })
 })
+
+describe('texts', () => {
+  it('keep the blanks around them', async () => {
+    await start()
+    const texts = () => ({
+      import: $$('.header-btn')[0].textContent,
+      export: $$('.header-btn')[1].textContent,
+      grip: $('.drag-handle').textContent,
+      addTitle: $('.add-btn').getAttribute('title'),
+    })
+    expect(texts()).toEqual({ import: ' 导入 ', export: ' 导出 ', grip: ' ⋮⋮ ', addTitle: '新建片段' })
+    await click(buttonOf(cardOf('addr'), '删除'))
+    expect([...$('.delete-dialog').querySelectorAll('h2, p')].map((el) => el.textContent)).toEqual([
+      '确认删除',
+      ' 确定删除片段 addr？ ',
+      '此操作无法撤销。',
+    ])
+    await click($('.delete-dialog .cancel-btn'))
+    bridge.on('scan_import', () => ({ items: [], conflicts: [{ trigger: 'x', tag: '', content: '' }], new_count: 0 }))
+    await click($$('.header-btn')[0])
+    expect([...$('.conflict-dialog').querySelectorAll('button')].map((el) => el.textContent)).toEqual([' 全部跳过 ', ' 全部替换 '])
+  })
+
+  it('show an empty trigger as it is and a missing new count as 0', async () => {
+    await start()
+    bridge.on('scan_import', () => ({ items: [], conflicts: [{ trigger: '', tag: '', content: '' }] }))
+    await click($$('.header-btn')[0])
+    const lines = [...$('.conflict-dialog').querySelectorAll('p')].map((el) => el.textContent)
+    expect(lines).toEqual([' 已存在：', ' 新增 0 条可直接导入 '])
+  })
+})
