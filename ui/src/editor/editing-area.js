@@ -114,12 +114,26 @@ export function anchorInCodeBlock(root, selection) {
   return false
 }
 
-/** Replaces the selection by a line break and puts the caret after it. */
+function followedByContent(node, block) {
+  for (let current = node; current && current !== block; current = current.parentNode) {
+    for (let next = current.nextSibling; next; next = next.nextSibling) {
+      if (next.nodeType !== Node.TEXT_NODE || next.data !== '') return true
+    }
+  }
+  return false
+}
+
+/**
+ * Replaces the selection inside a code block by a line break and puts the caret after it. A break
+ * at the very end of the block would not show a new line, so the new line gets a placeholder br.
+ */
 export function insertLineBreak(root, selection) {
   const range = selection.getRangeAt(0)
   range.deleteContents()
   const br = root.ownerDocument.createElement('br')
   range.insertNode(br)
+  const block = br.closest('pre')
+  if (block && !followedByContent(br, block)) br.after(root.ownerDocument.createElement('br'))
   range.setStartAfter(br)
   range.collapse(true)
   selection.removeAllRanges()
