@@ -3,15 +3,7 @@
 import assert from 'node:assert/strict'
 import { after, before, describe, it } from 'node:test'
 import { startEditorHarness } from './editor-harness.mjs'
-import {
-  alignAttrsToStyleCases,
-  editorMadeContent,
-  hostileContent,
-  normalizeCodeBlocksCases,
-  normalizeOnEmitCases,
-  normalizeTablesCases,
-  sanitizePastedHtmlCases,
-} from '../unit/content-cases.js'
+import { casesByFunction, editorMadeContent, hostileContent } from '../unit/content-cases.js'
 
 let harness
 before(async () => {
@@ -92,14 +84,7 @@ async function paste(page, html, text) {
 describe('content format on Chromium', () => {
   it('gives the same markup as the unit tables', async () => {
     const page = await harness.open()
-    const tables = {
-      normalizeTables: normalizeTablesCases,
-      normalizeCodeBlocks: normalizeCodeBlocksCases,
-      alignAttrsToStyle: alignAttrsToStyleCases,
-      normalizeOnEmit: normalizeOnEmitCases,
-      sanitizePastedHtml: sanitizePastedHtmlCases,
-    }
-    for (const [fn, cases] of Object.entries(tables)) {
+    for (const [fn, cases] of Object.entries(casesByFunction)) {
       for (const [name, input, expected] of cases) {
         const got = await page.evaluate(([f, i]) => window.contentFormat[f](i), [fn, input])
         assert.equal(got, expected, `${fn}: ${name}`)

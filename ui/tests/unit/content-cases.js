@@ -127,3 +127,12 @@ export const hostileContent = [
   '<details open ontoggle="alert(1)">d</details>',
   '<noscript><p title="</noscript><img src=x onerror=alert(1)>"></noscript>',
 ]
+
+// Each transforming function of the content format with its table, by the function's name.
+export const casesByFunction = {
+  normalizeTables: normalizeTablesCases,
+  normalizeCodeBlocks: normalizeCodeBlocksCases,
+  alignAttrsToStyle: alignAttrsToStyleCases,
+  normalizeOnEmit: normalizeOnEmitCases,
+  sanitizePastedHtml: sanitizePastedHtmlCases,
+}

@@ -1,46 +1,49 @@
 // @vitest-environment jsdom
-import { describe, expect, it } from 'vitest'
+import { describe, expect, it, vi } from 'vitest'
+import * as contentFormat from '../../src/content-format.js'
 import {
   ALLOWED_PASTE_ATTRS,
   ALLOWED_PASTE_TAGS,
   CODE_BLOCK_HTML,
   TABLE_STYLE,
-  alignAttrsToStyle,
   cellStyle,
   gridTableHtml,
   isScriptUrl,
-  normalizeCodeBlocks,
   normalizeOnEmit,
   normalizeOnLoad,
-  normalizeTables,
   pasteInsertion,
   sanitizePastedHtml,
   stripActiveContent,
 } from '../../src/content-format.js'
 import {
-  alignAttrsToStyleCases,
+  casesByFunction,
   editorMadeContent,
   hostileContent,
   normalizeCodeBlocksCases,
-  normalizeOnEmitCases,
   normalizeTablesCases,
   sanitizePastedHtmlCases,
 } from './content-cases.js'
 import { activeContentFound } from './active-content.js'
 
-describe.each([
-  ['normalizeTables', normalizeTables, normalizeTablesCases],
-  ['normalizeCodeBlocks', normalizeCodeBlocks, normalizeCodeBlocksCases],
-  ['alignAttrsToStyle', alignAttrsToStyle, alignAttrsToStyleCases],
-  ['normalizeOnEmit', normalizeOnEmit, normalizeOnEmitCases],
-  ['sanitizePastedHtml', sanitizePastedHtml, sanitizePastedHtmlCases],
-])('%s', (_name, transform, cases) => {
+describe.each(Object.entries(casesByFunction))('%s', (name, cases) => {
   it.each(cases)('%s', (_case, input, expected) => {
-    expect(transform(input)).toBe(expected)
+    expect(contentFormat[name](input)).toBe(expected)
   })
 })
 
 describe('load normalisation', () => {
+  it.each([
+    ['<p align="center">plain</p><b>x</b>', 0],
+    ['<table><tr><td>x</td></tr></table>', 1],
+    ['<pre>x</pre>', 1],
+    ['<table><tr><td><pre>x</pre></td></tr></table>', 2],
+  ])('parses %s only as often as it holds tables and code blocks (%i)', (html, parses) => {
+    const parse = vi.spyOn(DOMParser.prototype, 'parseFromString')
+    normalizeOnEmit(html)
+    expect(parse).toHaveBeenCalledTimes(parses)
+    parse.mockRestore()
+  })
+
   it('leaves content without tables or code blocks untouched, align attributes included', () => {
     const text = '<p align="center">x</p>'
     expect(normalizeOnLoad(text)).toBe(text)
