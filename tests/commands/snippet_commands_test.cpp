@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <ostream>
 #include <regex>
 #include <string>
 
@@ -47,6 +48,10 @@ struct AddCase {
   std::string_view new_trigger;
   bool accepted;
 };
+
+void PrintTo(const AddCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class AddTrigger : public SnippetCommands, public ::testing::WithParamInterface<AddCase> {};
 
@@ -131,6 +136,10 @@ struct UpdateCase {
   std::string_view trigger;
   std::string_view error;
 };
+
+void PrintTo(const UpdateCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class UpdateRefused : public SnippetCommands, public ::testing::WithParamInterface<UpdateCase> {};
 
