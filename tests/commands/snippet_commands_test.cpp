@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <ostream>
 #include <regex>
+#include <sstream>
 #include <string>
 
 #include "command_fixture.hpp"
@@ -108,6 +110,20 @@ TEST_F(SnippetCommands, FailedSaveAnswersTheSystemTextAlone) {
   EXPECT_EQ(call("add_snippet", R"({"trigger":"a","content":"c","tag":"t"})"), expected);
   EXPECT_EQ(call("delete_snippet", R"({"id":"x"})"), expected);
   EXPECT_EQ(call("repair_data"), expected);
+}
+
+TEST_F(SnippetCommands, ChangingAnUnreadableFileKeepsItsBytesBeside) {
+  write_file("[{\"id\": \"1\", \"trigger\": \"hi\"}]");
+  ASSERT_TRUE(call("add_snippet", R"({"trigger":"a","content":"c","tag":"t"})").ok);
+  ASSERT_EQ(stored().size(), 1U);
+  int kept = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(file().parent_path())) {
+    std::ifstream in(entry.path(), std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    kept += bytes.str() == "[{\"id\": \"1\", \"trigger\": \"hi\"}]" ? 1 : 0;
+  }
+  EXPECT_EQ(kept, 1);
 }
 
 TEST_F(SnippetCommands, UpdateChangesTextsAndUpdatedAtOnly) {
