@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,7 @@ struct DialectCase {
   const char* name;
   std::string input;
   Records expected;
+  friend void PrintTo(const DialectCase& tested, std::ostream* out) { *out << tested.name; }
 };
 
 class CsvDialect : public ::testing::TestWithParam<std::tuple<DialectCase, std::size_t>> {};
@@ -142,6 +144,7 @@ struct Utf8Case {
   const char* name;
   std::string input;
   std::string error;
+  friend void PrintTo(const Utf8Case& tested, std::ostream* out) { *out << tested.name; }
 };
 
 class CsvInvalidUtf8 : public ::testing::TestWithParam<Utf8Case> {};

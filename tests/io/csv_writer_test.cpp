@@ -3,11 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <ostream>
 #include <string>
 
+#include "files.hpp"
 #include "log_capture.hpp"
 #include "temp_dir.hpp"
-#include "test_files.hpp"
 
 namespace quillet {
 namespace {
@@ -24,6 +25,7 @@ struct QuotingCase {
   const char* name;
   Snippet snippet;
   std::string record;
+  friend void PrintTo(const QuotingCase& tested, std::ostream* out) { *out << tested.name; }
 };
 
 class CsvQuoting : public ::testing::TestWithParam<QuotingCase> {};
@@ -95,6 +97,7 @@ struct OpenFailureCase {
   const char* name;
   const char* relative_path;
   std::string error;
+  friend void PrintTo(const OpenFailureCase& tested, std::ostream* out) { *out << tested.name; }
 };
 
 class CsvWriterOpenFailure : public ::testing::TestWithParam<OpenFailureCase> {};
@@ -124,6 +127,7 @@ struct FullDiskCase {
   const char* name;
   std::size_t snippets;
   std::string error;
+  friend void PrintTo(const FullDiskCase& tested, std::ostream* out) { *out << tested.name; }
 };
 
 class CsvWriterFullDisk : public ::testing::TestWithParam<FullDiskCase> {};

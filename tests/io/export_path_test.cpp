@@ -3,11 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <ostream>
 #include <string>
 
+#include "files.hpp"
 #include "platform/fake/fake_clock.hpp"
 #include "temp_dir.hpp"
-#include "test_files.hpp"
 
 namespace quillet {
 namespace {
@@ -18,6 +19,7 @@ struct NameCase {
   const char* name;
   std::int64_t unix_nanos;
   std::string file_name;
+  friend void PrintTo(const NameCase& tested, std::ostream* out) { *out << tested.name; }
 };
 
 class ExportFileName : public ::testing::TestWithParam<NameCase> {};

@@ -2,13 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
+#include "files.hpp"
 #include "io/csv_writer.hpp"
 #include "log_capture.hpp"
 #include "temp_dir.hpp"
-#include "test_files.hpp"
 
 namespace quillet {
 namespace {
@@ -18,7 +19,7 @@ constexpr std::string_view kHeader = "触发词,描述,内容\n";
 class ImportFile : public ::testing::Test {
  protected:
   Result<std::vector<CsvItem>> parse(std::string_view bytes) {
-    testing::write_file(path(), bytes);
+    testing::write_file(path(), std::string(bytes));
     return parse_import_csv(path());
   }
   std::string path() const { return (dir_.path() / "import.csv").string(); }
@@ -31,6 +32,7 @@ struct ErrorCase {
   const char* name;
   std::string bytes;
   std::string error;
+  friend void PrintTo(const ErrorCase& tested, std::ostream* out) { *out << tested.name; }
 };
 
 class ImportFileError : public ImportFile, public ::testing::WithParamInterface<ErrorCase> {};
@@ -79,6 +81,7 @@ TEST(ImportFileOpen, MissingFileNamesTheSystemsReason) {
 struct HeaderCase {
   const char* name;
   std::string header;
+  friend void PrintTo(const HeaderCase& tested, std::ostream* out) { *out << tested.name; }
 };
 
 class ImportHeaderAccepted : public ImportFile, public ::testing::WithParamInterface<HeaderCase> {};
