@@ -6,7 +6,7 @@
 #include <cstring>
 #include <utility>
 
-#include "io/unicode_text.hpp"
+#include "io/utf8_check.hpp"
 
 namespace quillet {
 

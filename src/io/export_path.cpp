@@ -3,8 +3,10 @@
 #include <fmt/format.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 
+#include "data/snippet.hpp"
 #include "platform/clock.hpp"
 
 namespace quillet {
@@ -28,18 +30,17 @@ std::string stem_of(const std::string& name) {
   return name;
 }
 
-}  // namespace
-
-std::uint64_t unix_seconds(const Clock& clock) {
+std::int64_t seconds_since_1970(const Clock& clock) {
   const auto seconds =
       std::chrono::floor<std::chrono::seconds>(clock.now().time_since_epoch()).count();
-  return seconds < 0 ? 0 : static_cast<std::uint64_t>(seconds);
+  return std::max<std::int64_t>(seconds, 0);
 }
+
+}  // namespace
 
 std::string export_file_name(const Clock& clock) {
   using namespace std::chrono;
-  const auto local =
-      sys_seconds{seconds{static_cast<std::int64_t>(unix_seconds(clock)) + kChinaStandardOffset}};
+  const sys_seconds local{seconds{seconds_since_1970(clock) + kChinaStandardOffset}};
   const auto day = floor<days>(local);
   const year_month_day date{day};
   const hh_mm_ss time{local - day};
@@ -61,7 +62,7 @@ std::filesystem::path unique_export_path(const std::filesystem::path& folder,
       return candidate;
     }
   }
-  return folder / fmt::format("{}_{}.csv", stem, unix_seconds(clock));
+  return folder / fmt::format("{}_{}.csv", stem, now_unix_seconds(clock));
 }
 
 }  // namespace quillet

@@ -2,16 +2,12 @@
 // such a name in a folder.
 #pragma once
 
-#include <cstdint>
 #include <filesystem>
 #include <string>
 
 namespace quillet {
 
 class Clock;
-
-// Whole seconds since 1970 (UTC) on the clock; 0 before 1970.
-std::uint64_t unix_seconds(const Clock& clock);
 
 // The export's name for the clock's current moment, dated at UTC+8 whatever the system's zone.
 std::string export_file_name(const Clock& clock);

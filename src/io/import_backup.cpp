@@ -4,14 +4,13 @@
 
 #include "data/snippet_store.hpp"
 #include "io/csv_writer.hpp"
-#include "io/export_path.hpp"
 #include "lib/logging.hpp"
 
 namespace quillet {
 
 Result<std::string> backup_before_import(const App& app, const SnippetList& list) {
   const std::string path =
-      (data_dir(app) / fmt::format("backup_before_import_{}.csv", unix_seconds(*app.clock)))
+      (data_dir(app) / fmt::format("backup_before_import_{}.csv", now_unix_seconds(*app.clock)))
           .string();
   if (auto written = write_snippets_csv(path, list); !written) {
     return failure(std::move(written.error()));

@@ -8,8 +8,9 @@
 
 #include "io/csv_reader.hpp"
 #include "io/posix_file.hpp"
-#include "io/unicode_text.hpp"
+#include "io/utf8_check.hpp"
 #include "lib/logging.hpp"
+#include "text/unicode_text.hpp"
 
 namespace quillet {
 
@@ -20,7 +21,7 @@ constexpr std::string_view kZeroWidthNoBreakSpace = "\xEF\xBB\xBF";
 
 // Spreadsheets leave blanks and stray byte-order marks around header names.
 std::string_view clean_header_cell(std::string_view cell) {
-  cell = trim_white_space(cell);
+  cell = text::trim_white_space(cell);
   while (cell.starts_with(kZeroWidthNoBreakSpace)) {
     cell.remove_prefix(kZeroWidthNoBreakSpace.size());
   }
@@ -63,11 +64,12 @@ Result<std::vector<CsvItem>> read_rows(CsvReader& reader) {
     if (record.fields.size() < kColumns.size()) {
       continue;
     }
-    const std::string_view trigger = trim_white_space(record.fields[0]);
+    const std::string_view trigger = text::trim_white_space(record.fields[0]);
     if (trigger.empty()) {
       continue;
     }
-    rows.push_back(CsvItem{std::string(trigger), std::string(trim_white_space(record.fields[1])),
+    rows.push_back(CsvItem{std::string(trigger),
+                           std::string(text::trim_white_space(record.fields[1])),
                            std::move(record.fields[2])});
   }
 }

@@ -33,7 +33,7 @@ class ImportExport : public CommandFixture {
   // An import file the picker will answer with.
   std::filesystem::path offer_file(const std::string& bytes) {
     const auto path = picked_.path() / "import.csv";
-    write_file(path, bytes);
+    testing::write_file(path, bytes);
     dialogs->answer_file(path);
     return path;
   }

@@ -11,7 +11,8 @@
 #include <vector>
 
 #include "io/csv_reader.hpp"
-#include "io/unicode_text.hpp"
+#include "io/utf8_check.hpp"
+#include "text/unicode_text.hpp"
 
 namespace {
 
@@ -73,10 +74,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       if (quillet::valid_utf8_prefix(field) != field.size()) {
         std::abort();
       }
-      const std::string_view trimmed = quillet::trim_white_space(field);
+      const std::string_view trimmed = quillet::text::trim_white_space(field);
       if (trimmed.data() < field.data() ||
           trimmed.data() + trimmed.size() > field.data() + field.size() ||
-          quillet::trim_white_space(trimmed) != trimmed) {
+          quillet::text::trim_white_space(trimmed) != trimmed) {
         std::abort();
       }
     }

@@ -1,4 +1,4 @@
-// UTF-8 checks and Unicode-aware trimming for the CSV import.
+// The well-formedness check that the CSV reader applies to every record.
 #pragma once
 
 #include <cstddef>
@@ -8,8 +8,5 @@ namespace quillet {
 
 // The number of bytes at the start of text that form well-formed UTF-8 (text.size() when all do).
 std::size_t valid_utf8_prefix(std::string_view text);
-
-// text without the characters of the White_Space property at both ends. text must be UTF-8.
-std::string_view trim_white_space(std::string_view text);
 
 }  // namespace quillet

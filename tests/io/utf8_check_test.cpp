@@ -1,4 +1,4 @@
-#include "io/unicode_text.hpp"
+#include "io/utf8_check.hpp"
 
 #include <gtest/gtest.h>
 
@@ -6,27 +6,6 @@
 
 namespace quillet {
 namespace {
-
-struct TrimCase {
-  std::string text;
-  std::string trimmed;
-};
-
-class TrimWhiteSpace : public ::testing::TestWithParam<TrimCase> {};
-
-TEST_P(TrimWhiteSpace, RemovesWhiteSpaceAtBothEnds) {
-  EXPECT_EQ(trim_white_space(GetParam().text), GetParam().trimmed);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, TrimWhiteSpace,
-    ::testing::Values(TrimCase{"  abc ", "abc"}, TrimCase{"\t\n\v\f\rabc\r\n", "abc"},
-                      TrimCase{"\u0085\u00A0\u1680abc\u2000\u200A", "abc"},
-                      TrimCase{"\u2028\u2029\u202F\u205F\u3000abc\u3000", "abc"},
-                      TrimCase{" a b ", "a b"}, TrimCase{"   ", ""}, TrimCase{"", ""},
-                      // U+FEFF and U+200B are no white space
-                      TrimCase{"\uFEFFabc\u200B", "\uFEFFabc\u200B"},
-                      TrimCase{"\u3000你 好\u3000", "你 好"}));
 
 struct Utf8Case {
   std::string text;
