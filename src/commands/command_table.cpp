@@ -4,8 +4,11 @@
 #include <tuple>
 #include <utility>
 
+#include "commands/commit_import.hpp"
+#include "commands/export_snippets.hpp"
 #include "commands/listener_commands.hpp"
 #include "commands/repair_command.hpp"
+#include "commands/scan_import.hpp"
 #include "commands/snippet_commands.hpp"
 
 namespace quillet {
@@ -89,6 +92,18 @@ constexpr Command kCommands[] = {
      }},
     {"get_listener_status",
      [](const App&, const CommandArgs&) { return answer_of(get_listener_status()); }},
+    {"scan_import", [](const App& app, const CommandArgs&) { return answer_of(scan_import(app)); }},
+    {"commit_import",
+     [](const App& app, const CommandArgs& args) {
+       return with_args(
+           args,
+           [&](CsvItemList items, ConflictDecisionList decisions) {
+             return commit_import(app, items, decisions);
+           },
+           CsvItemsArg{"items"}, ConflictDecisionsArg{"decisions"});
+     }},
+    {"export_snippets",
+     [](const App& app, const CommandArgs&) { return answer_of(export_snippets(app)); }},
     {"repair_data", [](const App& app, const CommandArgs&) { return answer_of(repair_data(app)); }},
     // The import commands read their rows with CsvItemsArg{"items"} and
     // ConflictDecisionsArg{"decisions"}.

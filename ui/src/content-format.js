@@ -239,8 +239,10 @@ export function stripActiveContent(html) {
     // Without a working sanitiser, markup is shown as text rather than trusted.
     return escapeText(parse(html).body.textContent ?? '')
   }
+  // Links keep any scheme but script and data URLs, and their target, as the user wrote them.
   return cleaner.sanitize(html, {
     FORBID_TAGS: ['style'],
+    ADD_ATTR: ['target'],
     ALLOW_UNKNOWN_PROTOCOLS: true,
   })
 }

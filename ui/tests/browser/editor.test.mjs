@@ -183,10 +183,12 @@ describe('typing and formatting', () => {
   })
 
   it('bolds a selection, marks the bold button and clears it again', async () => {
-    const page = await harness.open('<p>make me bold</p>')
+    const page = await harness.open()
+    await page.click('.editor-body')
+    await page.keyboard.type('make me bold')
     await select(page, 'me')
     await button(page, '加粗 (Ctrl+B)').click()
-    assert.equal(await assertValueFollowsArea(page), '<p>make <b>me</b> bold</p>')
+    assert.equal(await assertValueFollowsArea(page), 'make <b>me</b> bold')
     await select(page, 'me')
     await page.evaluate(() => window.getSelection().collapseToEnd())
     await page.waitForFunction(() => document.querySelector('[title="加粗 (Ctrl+B)"]').classList.contains('active'))
@@ -194,7 +196,7 @@ describe('typing and formatting', () => {
     await page.waitForFunction(() => !document.querySelector('[title="加粗 (Ctrl+B)"]').classList.contains('active'))
     await select(page, 'me')
     await button(page, '清除格式').click()
-    assert.equal(await assertValueFollowsArea(page), '<p>make me bold</p>')
+    assert.equal(await assertValueFollowsArea(page), 'make me bold')
     await page.close()
   })
 
@@ -383,6 +385,8 @@ describe('inserts', () => {
     await page.waitForFunction(() => document.querySelector('.editor-body th'))
     assert.deepEqual(await page.$$eval('.editor-body th', (cells) => cells.map((c) => c.style.width)), ['5%', '90%', '34%'])
     const bound = await assertValueFollowsArea(page)
+    // Inserted where the caret was before the dialog took the focus.
+    assert.match(bound, /^<p>x<\/p><table /)
     const cells = await page.evaluate((html) => {
       const doc = new DOMParser().parseFromString(html, 'text/html')
       return [...doc.querySelectorAll('th, td')].map((c) => [c.localName, c.style.width, c.textContent])

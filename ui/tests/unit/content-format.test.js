@@ -87,6 +87,10 @@ describe('stripActiveContent', () => {
     ['a script image source becomes "#"', '<img src="java\nscript:alert(1)">', '<img src="#">'],
     ['a style element goes', '<style>body{display:none}</style><p>x</p>', '<p>x</p>'],
     ['a frame goes', '<p>a</p><iframe src="https://example.com/"></iframe>', '<p>a</p>'],
+    ['links keep any other scheme and their target',
+      '<a href="obsidian://open?x" target="_blank">o</a><a href="mailto:a@b.c">m</a>',
+      '<a href="obsidian://open?x" target="_blank">o</a><a href="mailto:a@b.c">m</a>'],
+    ['unknown elements give way to their content', '<custom-tag a="1">c</custom-tag>', 'c'],
   ])('%s', (_case, input, expected) => {
     expect(stripActiveContent(input)).toBe(expected)
   })
