@@ -4,8 +4,11 @@
 #include <tuple>
 #include <utility>
 
+#include "commands/commit_import.hpp"
+#include "commands/export_snippets.hpp"
 #include "commands/listener_commands.hpp"
 #include "commands/repair_command.hpp"
+#include "commands/scan_import.hpp"
 #include "commands/snippet_commands.hpp"
 
 namespace quillet {
@@ -33,9 +36,9 @@ struct ConflictDecisionsArg {
 };
 
 // Reads the arguments in the order given, stops at the first that fails and answers its error;
-// only when all are read does `body` run, with the values in the same order.
+// only when all are read does `body` run, with the handle and the values in the same order.
 template <class Body, class... Args>
-CommandAnswer with_args(const CommandArgs& args, Body body, Args... specs) {
+CommandAnswer with_args(const App& app, const CommandArgs& args, Body body, Args... specs) {
   std::optional<std::string> error;
   auto read = [&](const auto& spec) {
     std::optional<typename decltype(spec.read(args))::value_type> value;
@@ -54,51 +57,56 @@ CommandAnswer with_args(const CommandArgs& args, Body body, Args... specs) {
   if (error) {
     return error_answer(*error);
   }
-  return std::apply([&](auto&... value) { return answer_of(body(std::move(*value)...)); }, values);
+  return std::apply([&](auto&... value) { return answer_of(body(app, std::move(*value)...)); },
+                    values);
 }
 
-// One line per command. A command joins with its name, its arguments and its body, e.g.
+// The whole vocabulary of the page's bridge, one entry per command: its name, then the call that
+// reads its arguments (key and type, in order) and runs its body. A body takes the application
+// handle and the argument values and gives T, Result<T> or Status, where T has a
+// write_answer_json overload. A command without arguments answers its body's result directly:
 //   {"export_snippets", [](const App& app, const CommandArgs&) {
 //      return answer_of(export_snippets(app)); }},
-//   {"commit_import", [](const App& app, const CommandArgs& args) {
-//      return with_args(args, [&](CsvItemList items, ConflictDecisionList decisions) {
-//        return commit_import(app, items, decisions); },
-//        CsvItemsArg{"items"}, ConflictDecisionsArg{"decisions"}); }},
-// where the body gives T, Result<T> or Status and T has a write_answer_json overload.
 constexpr Command kCommands[] = {
     {"get_snippets",
      [](const App& app, const CommandArgs&) { return answer_of(get_snippets(app)); }},
     {"add_snippet",
      [](const App& app, const CommandArgs& args) {
-       return with_args(
-           args,
-           [&](std::string trigger, std::string content, std::string tag) {
-             return add_snippet(app, std::move(trigger), std::move(content), std::move(tag));
-           },
-           TextArg{"trigger"}, TextArg{"content"}, TextArg{"tag"});
+       return with_args(app, args, add_snippet, TextArg{"trigger"}, TextArg{"content"},
+                        TextArg{"tag"});
      }},
     {"update_snippet",
      [](const App& app, const CommandArgs& args) {
-       return with_args(
-           args,
-           [&](std::string id, std::string trigger, std::string content, std::string tag) {
-             return update_snippet(app, id, std::move(trigger), std::move(content), std::move(tag));
-           },
-           TextArg{"id"}, TextArg{"trigger"}, TextArg{"content"}, TextArg{"tag"});
+       return with_args(app, args, update_snippet, TextArg{"id"}, TextArg{"trigger"},
+                        TextArg{"content"}, TextArg{"tag"});
      }},
     {"delete_snippet",
      [](const App& app, const CommandArgs& args) {
-       return with_args(
-           args, [&](std::string id) { return delete_snippet(app, id); }, TextArg{"id"});
+       return with_args(app, args, delete_snippet, TextArg{"id"});
      }},
     {"toggle_listener",
-     [](const App&, const CommandArgs& args) {
+     [](const App& app, const CommandArgs& args) {
        return with_args(
-           args, [](bool enabled) { return toggle_listener(enabled); }, BoolArg{"enabled"});
+           app, args, [](const App&, bool enabled) { return toggle_listener(enabled); },
+           BoolArg{"enabled"});
      }},
     {"get_listener_status",
      [](const App&, const CommandArgs&) { return answer_of(get_listener_status()); }},
+    {"scan_import", [](const App& app, const CommandArgs&) { return answer_of(scan_import(app)); }},
+    {"commit_import",
+     [](const App& app, const CommandArgs& args) {
+       return with_args(
+           args,
+           [&](CsvItemList items, ConflictDecisionList decisions) {
+             return commit_import(app, items, decisions);
+           },
+           CsvItemsArg{"items"}, ConflictDecisionsArg{"decisions"});
+     }},
+    {"export_snippets",
+     [](const App& app, const CommandArgs&) { return answer_of(export_snippets(app)); }},
     {"repair_data", [](const App& app, const CommandArgs&) { return answer_of(repair_data(app)); }},
+    // The import commands read their rows with CsvItemsArg{"items"} and
+    // ConflictDecisionsArg{"decisions"}.
 };
 
 }  // namespace

@@ -85,10 +85,77 @@ std::string temporary_name(const std::string& file_name) {
   return fmt::format(".{}.{}-{}.tmp", file_name, ::getpid(), counter.fetch_add(1));
 }
 
+// The new file takes the permissions of the one it replaces.
+void copy_permissions(const FileDescriptor& folder, const std::string& file_name,
+                      const FileDescriptor& file) {
+  struct stat existing {};
+  if (::fstatat(folder.get(), file_name.c_str(), &existing, 0) == 0 && S_ISREG(existing.st_mode)) {
+    ::fchmod(file.get(), existing.st_mode & 07777);  // best effort: the content matters more
+  }
+}
+
+// The bytes in a file that has no name until it is complete and on disk, so that a crash or a
+// kill in the middle leaves nothing behind. Gives the name it was linked under, or fails when
+// the file system or /proc does not offer this (the caller then uses a named file).
+tl::expected<std::string, int> write_unnamed_temporary(const FileDescriptor& folder,
+                                                       const std::string& file_name,
+                                                       std::string_view bytes) {
+  FileDescriptor file(::openat(folder.get(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666));
+  if (!file.valid()) {
+    return tl::unexpected(errno);
+  }
+  copy_permissions(folder, file_name, file);
+  if (!write_all(file.get(), bytes) || ::fsync(file.get()) != 0) {
+    return tl::unexpected(errno);
+  }
+  const std::string self = fmt::format("/proc/self/fd/{}", file.get());
+  for (int attempt = 0; attempt < kMaxNameAttempts; ++attempt) {
+    std::string name = temporary_name(file_name);
+    if (::linkat(AT_FDCWD, self.c_str(), folder.get(), name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+      if (file.close_checked() != 0) {
+        const int error = errno;
+        ::unlinkat(folder.get(), name.c_str(), 0);
+        return tl::unexpected(error);
+      }
+      return name;
+    }
+    if (errno != EEXIST) {
+      return tl::unexpected(errno);
+    }
+  }
+  return tl::unexpected(EEXIST);
+}
+
+// The bytes in a new hidden file beside the target, flushed to disk; removed again on failure.
+tl::expected<std::string, int> write_named_temporary(const FileDescriptor& folder,
+                                                     const std::string& file_name,
+                                                     std::string_view bytes) {
+  for (int attempt = 0; attempt < kMaxNameAttempts; ++attempt) {
+    std::string name = temporary_name(file_name);
+    FileDescriptor file(
+        ::openat(folder.get(), name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+    if (!file.valid()) {
+      if (errno == EEXIST) {
+        continue;
+      }
+      return tl::unexpected(errno);
+    }
+    copy_permissions(folder, file_name, file);
+    if (!write_durably(file, bytes)) {
+      const int error = errno;
+      file.reset();
+      ::unlinkat(folder.get(), name.c_str(), 0);
+      return tl::unexpected(error);
+    }
+    return name;
+  }
+  return tl::unexpected(EEXIST);
+}
+
 }  // namespace
 
-tl::expected<FileBytes, int> read_regular_file(const std::filesystem::path& path,
-                                               std::size_t padding) {
+tl::expected<void, int> read_regular_file(const std::filesystem::path& path, std::size_t padding,
+                                          FileBytes& into) {
   // Non-blocking, so that a pipe of that name cannot hang the reader.
   FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (!file.valid()) {
@@ -102,12 +169,22 @@ tl::expected<FileBytes, int> read_regular_file(const std::filesystem::path& path
     return tl::unexpected(S_ISDIR(info.st_mode) ? EISDIR : EINVAL);
   }
   const std::size_t probe = padding > 0 ? padding : 1;
-  std::size_t capacity = static_cast<std::size_t>(info.st_size);
-  FileBytes bytes{std::make_unique_for_overwrite<char[]>(capacity + probe), 0};
+  into.size = 0;
+  auto grow_to = [&](std::size_t capacity) {
+    auto larger = std::make_unique_for_overwrite<char[]>(capacity + probe);
+    std::memcpy(larger.get(), into.data.get(), into.size);
+    into.data = std::move(larger);
+    into.capacity = capacity;
+    into.padding = probe;
+  };
+  const auto expected_size = static_cast<std::size_t>(info.st_size);
+  if (!into.data || into.capacity < expected_size || into.padding < probe) {
+    grow_to(expected_size);
+  }
   for (;;) {
-    // At the expected end, read into the padding to learn whether the file has grown since.
-    const std::size_t room = bytes.size < capacity ? capacity - bytes.size : probe;
-    const ssize_t got = ::read(file.get(), bytes.data.get() + bytes.size, room);
+    // When the buffer is full, read into the padding to learn whether the file has grown.
+    const std::size_t room = into.size < into.capacity ? into.capacity - into.size : probe;
+    const ssize_t got = ::read(file.get(), into.data.get() + into.size, room);
     if (got < 0) {
       if (errno == EINTR) {
         continue;
@@ -115,14 +192,11 @@ tl::expected<FileBytes, int> read_regular_file(const std::filesystem::path& path
       return tl::unexpected(errno);
     }
     if (got == 0) {
-      return bytes;
+      return {};
     }
-    bytes.size += static_cast<std::size_t>(got);
-    if (bytes.size > capacity) {
-      capacity = bytes.size * 2;
-      auto larger = std::make_unique_for_overwrite<char[]>(capacity + probe);
-      std::memcpy(larger.get(), bytes.data.get(), bytes.size);
-      bytes.data = std::move(larger);
+    into.size += static_cast<std::size_t>(got);
+    if (into.size > into.capacity) {
+      grow_to(into.size * 2);
     }
   }
 }
@@ -133,28 +207,16 @@ Status replace_file_atomically(const std::filesystem::path& target, std::string_
     return failure(last_os_error_text());
   }
   const std::string file_name = target.filename().string();
-  std::string temporary;
-  FileDescriptor file;
-  for (int attempt = 0; attempt < kMaxNameAttempts && !file.valid(); ++attempt) {
-    temporary = temporary_name(file_name);
-    file = FileDescriptor(
-        ::openat(folder.get(), temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
-    if (!file.valid() && errno != EEXIST) {
-      return failure(last_os_error_text());
-    }
+  auto temporary = write_unnamed_temporary(folder, file_name, bytes);
+  if (!temporary) {
+    temporary = write_named_temporary(folder, file_name, bytes);
   }
-  if (!file.valid()) {
-    return failure(last_os_error_text());
+  if (!temporary) {
+    return failure(os_error_text(temporary.error()));
   }
-  struct stat existing {};
-  if (::fstatat(folder.get(), file_name.c_str(), &existing, 0) == 0 && S_ISREG(existing.st_mode)) {
-    ::fchmod(file.get(), existing.st_mode & 07777);  // best effort: the content matters more
-  }
-  if (!write_durably(file, bytes) ||
-      ::renameat(folder.get(), temporary.c_str(), folder.get(), file_name.c_str()) != 0) {
+  if (::renameat(folder.get(), temporary->c_str(), folder.get(), file_name.c_str()) != 0) {
     const int error = errno;
-    file.reset();
-    ::unlinkat(folder.get(), temporary.c_str(), 0);
+    ::unlinkat(folder.get(), temporary->c_str(), 0);
     return failure(os_error_text(error));
   }
   // Makes the rename itself durable. The new file is already in place, so a failure here is

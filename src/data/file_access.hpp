@@ -11,18 +11,21 @@
 
 namespace quillet {
 
-// A file's bytes, followed in memory by the requested number of readable padding bytes.
+// A file's bytes, followed in memory by at least the requested number of readable padding
+// bytes. The buffer can be read into again; it grows only when a file does not fit.
 struct FileBytes {
   std::unique_ptr<char[]> data;
   std::size_t size = 0;
+  std::size_t capacity = 0;  // bytes that fit before the padding
+  std::size_t padding = 0;
 
   std::string_view view() const { return {data.get(), size}; }
 };
 
-// Reads a regular file whole. The error is the errno value (EISDIR for a folder, EINVAL for
-// any other kind of file that is not regular).
-tl::expected<FileBytes, int> read_regular_file(const std::filesystem::path& path,
-                                               std::size_t padding);
+// Reads a regular file whole into `into`. The error is the errno value (EISDIR for a folder,
+// EINVAL for any other kind of file that is not regular).
+tl::expected<void, int> read_regular_file(const std::filesystem::path& path, std::size_t padding,
+                                          FileBytes& into);
 
 // Replaces `target` with `bytes` so that every reader sees either the old or the new file whole,
 // also across a crash: the bytes go to a temporary file in the same folder, which is flushed to

@@ -20,4 +20,7 @@ inline constexpr std::size_t kSnippetReaderPadding = 64;
 // As read_snippet_list, for text followed in memory by kSnippetReaderPadding readable bytes.
 Result<SnippetList> read_padded_snippet_list(std::string_view text);
 
+// Whether read_padded_snippet_list would accept the text, without copying any of it.
+Status check_padded_snippet_list(std::string_view text);
+
 }  // namespace quillet

@@ -7,6 +7,7 @@
 #include "data/file_access.hpp"
 #include "data/snippet_reader.hpp"
 #include "data/snippets_file_layout.hpp"
+#include "data/spare_slot.hpp"
 #include "platform/app.hpp"
 #include "platform/folders.hpp"
 #include "platform/os_error.hpp"
@@ -48,26 +49,41 @@ std::filesystem::path file_to_replace(const std::filesystem::path& path) {
   return error ? path : resolved;
 }
 
+// A read buffer kept for the next load or save. Never destroyed: a thread may still be loading
+// while the process exits.
+SpareSlot<FileBytes>& spare_read_buffer() {
+  static auto* slot = new SpareSlot<FileBytes>;
+  return *slot;
+}
+
 // Keeps the bytes of a file that would read as the empty list before a save replaces them.
 // A missing or empty file holds nothing to keep; a file that cannot even be read cannot be
 // kept, so the save must not go on.
-Status keep_unreadable_file(const App& app, const std::filesystem::path& file) {
-  auto existing = read_regular_file(file, kSnippetReaderPadding);
-  if (!existing) {
-    if (existing.error() == ENOENT) {
+
+Status keep_unreadable_bytes(const App& app, const std::filesystem::path& file,
+                             FileBytes& existing) {
+  if (auto read = read_regular_file(file, kSnippetReaderPadding, existing); !read) {
+    if (read.error() == ENOENT) {
       return {};
     }
-    return failure(os_error_text(existing.error()));
+    return failure(os_error_text(read.error()));
   }
-  if (existing->size == 0 || read_padded_snippet_list(existing->view())) {
+  if (existing.size == 0 || check_padded_snippet_list(existing.view())) {
     return {};
   }
   const std::string suffix = std::string(kUnreadableCopySuffix) + now_unix_seconds(*app.clock);
-  auto kept = write_new_file_beside(file, suffix, existing->view());
+  auto kept = write_new_file_beside(file, suffix, existing.view());
   if (!kept) {
     return failure(kept.error());
   }
   return {};
+}
+
+Status keep_unreadable_file(const App& app, const std::filesystem::path& file) {
+  auto existing = spare_read_buffer().take();
+  auto kept = keep_unreadable_bytes(app, file, *existing);
+  spare_read_buffer().give_back(std::move(existing));
+  return kept;
 }
 
 }  // namespace
@@ -87,12 +103,15 @@ std::filesystem::path snippets_file_path(const App& app) {
 }
 
 SnippetList load_snippets(const App& app) {
-  auto bytes = read_regular_file(snippets_file_path(app), kSnippetReaderPadding);
-  if (!bytes) {
-    return {};
+  auto bytes = spare_read_buffer().take();
+  SnippetList list;
+  if (read_regular_file(snippets_file_path(app), kSnippetReaderPadding, *bytes)) {
+    if (auto read = read_padded_snippet_list(bytes->view())) {
+      list = std::move(*read);
+    }
   }
-  auto list = read_padded_snippet_list(bytes->view());
-  return list ? std::move(*list) : SnippetList{};
+  spare_read_buffer().give_back(std::move(bytes));
+  return list;
 }
 
 Status save_snippets(const App& app, const SnippetList& list) {

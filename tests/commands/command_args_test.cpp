@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <string_view>
 
@@ -26,6 +27,10 @@ struct ParseCase {
   std::string_view json;
   std::string_view error;  // empty: accepted
 };
+
+void PrintTo(const ParseCase& c, std::ostream* out) {
+  *out << c.json;
+}
 
 class ParseArgs : public ::testing::TestWithParam<ParseCase> {};
 
@@ -63,6 +68,10 @@ struct ScalarCase {
   std::string_view json;
   std::string_view expected;  // the value, or the error text
 };
+
+void PrintTo(const ScalarCase& c, std::ostream* out) {
+  *out << c.json;
+}
 
 class TextArgument : public ::testing::TestWithParam<ScalarCase> {};
 

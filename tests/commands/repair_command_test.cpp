@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <mutex>
+#include <ostream>
 #include <regex>
 #include <string>
 #include <vector>
@@ -53,6 +54,10 @@ struct RepairCase {
   int fixed;
   int groups;
 };
+
+void PrintTo(const RepairCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class Repair : public CommandFixture, public ::testing::WithParamInterface<RepairCase> {};
 

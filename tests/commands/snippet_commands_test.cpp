@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <ostream>
 #include <regex>
+#include <sstream>
 #include <string>
 
 #include "command_fixture.hpp"
@@ -47,6 +50,10 @@ struct AddCase {
   std::string_view new_trigger;
   bool accepted;
 };
+
+void PrintTo(const AddCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class AddTrigger : public SnippetCommands, public ::testing::WithParamInterface<AddCase> {};
 
@@ -105,6 +112,20 @@ TEST_F(SnippetCommands, FailedSaveAnswersTheSystemTextAlone) {
   EXPECT_EQ(call("repair_data"), expected);
 }
 
+TEST_F(SnippetCommands, ChangingAnUnreadableFileKeepsItsBytesBeside) {
+  write_file("[{\"id\": \"1\", \"trigger\": \"hi\"}]");
+  ASSERT_TRUE(call("add_snippet", R"({"trigger":"a","content":"c","tag":"t"})").ok);
+  ASSERT_EQ(stored().size(), 1U);
+  int kept = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(file().parent_path())) {
+    std::ifstream in(entry.path(), std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    kept += bytes.str() == "[{\"id\": \"1\", \"trigger\": \"hi\"}]" ? 1 : 0;
+  }
+  EXPECT_EQ(kept, 1);
+}
+
 TEST_F(SnippetCommands, UpdateChangesTextsAndUpdatedAtOnly) {
   store({snippet("1-0001", "hi"), snippet("1-0002", "yo"), snippet("1-0003", "hey")});
 
@@ -131,6 +152,10 @@ struct UpdateCase {
   std::string_view trigger;
   std::string_view error;
 };
+
+void PrintTo(const UpdateCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class UpdateRefused : public SnippetCommands, public ::testing::WithParamInterface<UpdateCase> {};
 

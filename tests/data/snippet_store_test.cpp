@@ -225,6 +225,18 @@ TEST_F(SnippetStore, SaveRewritesAForeignLayoutAndDropsUnknownKeys) {
             "    \"tag\": \"d\",\n    \"created_at\": \"1\",\n    \"updated_at\": \"2\"\n  }\n]");
 }
 
+TEST_F(SnippetStore, LoadsOfGrowingAndShrinkingFilesGiveEachFileWhole) {
+  // Loads reuse their memory; a longer or shorter file must never show the other's bytes.
+  const SnippetList small{kSecond};
+  const SnippetList large(500, kFirst);
+  for (const SnippetList* list : {&small, &large, &small, &large, &small}) {
+    ASSERT_TRUE(save_snippets(t.app, *list));
+    ASSERT_EQ(load_snippets(t.app), *list);
+  }
+  store_raw("[");
+  EXPECT_TRUE(load_snippets(t.app).empty());
+}
+
 TEST_F(SnippetStore, SaveLeavesOnlyTheFileAndKeepsItsPermissions) {
   ASSERT_TRUE(save_snippets(t.app, {kFirst}));
   ASSERT_EQ(::chmod(file().c_str(), 0640), 0);

@@ -7,7 +7,7 @@ import { buildPage, launchBrowser, servePage } from './harness.js'
 import { createBridgeDouble, snippet } from '../support/bridge-double.js'
 
 const ORDER = 'quillet_order'
-const CONTENT_FIELD = '.editor-body, .editor-dialog textarea'
+const CONTENT_FIELD = '.editor-dialog .editor-body'
 // Where the screenshots go for a person to look at; ctest points it into the build folder.
 const artefacts = process.env.QUILLET_PAGE_ARTEFACTS
 
@@ -253,6 +253,49 @@ describe('import through the real bridge', () => {
     assert.equal(await page.locator('.snippet-card .card-trigger').first().textContent(), 'fresh')
     await page.waitForTimeout(300) // the message's entrance
     if (artefacts) await page.screenshot({ path: join(artefacts, 'toast-1100.png') })
+    await page.close()
+  })
+})
+
+describe('the add/edit dialog with the content editor', () => {
+  test('a new snippet is saved with the editor content and the dialog turns into its edit dialog', async () => {
+    const page = await openPage(fiveSnippets())
+    await page.locator('.add-btn').click()
+    await page.locator('.trigger-input').pressSequentially('hello')
+    const editor = page.locator(CONTENT_FIELD)
+    await editor.click()
+    await page.keyboard.type('x')
+    await page.keyboard.press('Backspace')
+    // What an emptied editor leaves behind counts as no content.
+    await page.waitForTimeout(100)
+    assert.equal(await page.locator('.save-btn').isDisabled(), true)
+
+    await page.keyboard.type('Hello & 你好')
+    await page.locator('.save-btn').click()
+    await page.locator('.editor-dialog h2', { hasText: '编辑片段' }).waitFor()
+    await page.locator('.save-success-toast.save-toast-visible').waitFor()
+    const [added] = bridge.callsOf('add_snippet')
+    assert.equal(added.trigger, 'hello')
+    assert.equal(added.tag, '')
+    assert.match(added.content, /Hello &amp; 你好/)
+    assert.equal(await page.locator('.save-btn').textContent(), '保存')
+
+    await editor.click()
+    await page.keyboard.press('Control+End')
+    await page.keyboard.type('!')
+    await page.locator('.save-btn').click()
+    await page.waitForFunction(() => document.querySelector('.snippet-card .card-trigger')?.textContent === 'hello')
+    await page.waitForTimeout(100)
+    const [updated] = bridge.callsOf('update_snippet')
+    assert.equal(bridge.callsOf('add_snippet').length, 1)
+    assert.equal(updated.id, bridge.state.snippets.at(-1).id)
+    assert.match(updated.content, /Hello &amp; 你好!/)
+
+    await page.locator('.close-btn').click()
+    assert.equal(await page.evaluate(() => document.body.style.overflow), '')
+    await page.locator('.snippet-card').first().locator('button', { hasText: '编辑' }).click()
+    assert.equal(await page.locator('.trigger-input').inputValue(), 'hello')
+    assert.match(await page.locator(CONTENT_FIELD).innerText(), /Hello & 你好!/)
     await page.close()
   })
 })

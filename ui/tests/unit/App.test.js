@@ -7,7 +7,7 @@ import { editorStubState } from './editor-stub.js'
 import { pending, settle } from './support.js'
 
 vi.mock('../../src/bridge.js', () => ({ invoke: vi.fn() }))
-vi.mock('../../src/ContentFieldStandIn.vue', async () => ({ default: (await import('./editor-stub.js')).EditorStub }))
+vi.mock('../../src/RichEditor.vue', async () => ({ default: (await import('./editor-stub.js')).EditorStub }))
 
 const ORDER = 'quillet_order'
 const LETTERS_ONLY = '只能输入英文字母（a-z, A-Z）'
