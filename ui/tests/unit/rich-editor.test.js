@@ -1,5 +1,5 @@
 // @vitest-environment jsdom
-import { afterEach, describe, expect, it, vi } from 'vitest'
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { mount } from '@vue/test-utils'
 import { nextTick } from 'vue'
 import RichEditor from '../../src/RichEditor.vue'
@@ -11,6 +11,10 @@ function mountEditor(props = {}) {
   mounted.push(wrapper)
   return wrapper
 }
+// The editor logs every selection change; keep the test output quiet.
+beforeEach(() => {
+  vi.spyOn(console, 'log').mockImplementation(() => {})
+})
 afterEach(() => {
   while (mounted.length) mounted.pop().unmount()
   vi.restoreAllMocks()
@@ -62,7 +66,6 @@ describe('toolbar', () => {
     let node
     while ((node = walker.nextNode()) && node.data !== text);
     placeCaretIn(node, 0)
-    vi.spyOn(console, 'log').mockImplementation(() => {})
     wrapper.vm.refreshToolbarState()
     await nextTick()
     expect([wrapper.vm.toolbarState.foreColor, wrapper.vm.toolbarState.hiliteColor]).toEqual(colours)
@@ -73,7 +76,6 @@ describe('toolbar', () => {
 
   it('reads heading, quote, table and link from the anchor upwards, the innermost heading first', async () => {
     const wrapper = mountEditor({ modelValue: '<blockquote><h2><a href="#">x</a></h2></blockquote>' })
-    vi.spyOn(console, 'log').mockImplementation(() => {})
     placeCaretIn(area(wrapper).querySelector('a').firstChild, 0)
     wrapper.vm.refreshToolbarState()
     await nextTick()
