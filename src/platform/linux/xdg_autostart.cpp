@@ -6,8 +6,6 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <system_error>
 
 #include "platform/os_error.hpp"
@@ -185,18 +183,32 @@ XdgAutostart::XdgAutostart(std::filesystem::path folder, std::string product_nam
       arguments_(std::move(arguments)) {}
 
 Result<bool> XdgAutostart::is_enabled() {
-  std::ifstream in(entry_, std::ios::binary);
-  if (!in) {
-    const int error = errno;
-    if (error == ENOENT || error == ENOTDIR) {
+  const int fd = open(entry_.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    // No entry: start with the session is simply off.
+    if (errno == ENOENT || errno == ENOTDIR) {
       return false;
     }
-    return failure(os_error_text(error));
+    return failure(last_os_error_text());
   }
-  const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  if (in.bad()) {
-    return failure(os_error_text(EIO));
+  std::string text;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t got = read(fd, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) {
+      continue;
+    }
+    if (got < 0) {
+      const int error = errno;
+      close(fd);
+      return failure(os_error_text(error));
+    }
+    if (got == 0) {
+      break;
+    }
+    text.append(buffer, static_cast<size_t>(got));
   }
+  close(fd);
   return desktop_entry_enabled(text);
 }
 
