@@ -149,6 +149,29 @@ class PageFlows(unittest.TestCase):
         wait_for(lambda: sorted(self.card_triggers()) == ["qnew", "qold"], what="the cards")
 
 
+    def test_the_bridge_answers_names_and_the_page_stays_on_its_own_origin(self):
+        answer = self.driver.async_script("""
+            const done = arguments[arguments.length - 1];
+            const call = (name, body) => fetch('quillet://localhost/ipc/' + name,
+                {method: 'POST', body}).then(async r => [r.status, await r.text()]);
+            Promise.all([call('get_listener_status', '{}'), call('Get_snippets', '{}'),
+                         call('add_snippet', '{"trigger":"x","content":"y"}')]).then(done);
+        """)
+        self.assertEqual(answer[0], [200, "true"])
+        self.assertEqual(answer[1], [400, '"Command Get_snippets not found"'])
+        self.assertEqual(answer[2][0], 400)
+        self.assertIn("tag", answer[2][1])
+        self.assertEqual(self.stored(), [], "a refused call writes nothing")
+
+        for attempt in ("location.href = 'https://example.com/'", "location.href = 'file:///etc/passwd'",
+                        "window.open('https://example.com/')"):
+            self.driver.script(attempt)
+            time.sleep(0.5)
+            self.assertEqual(self.driver.script("return location.href"),
+                             "quillet://localhost/index.html", attempt)
+        self.assertEqual(len(self.driver.call("GET", "/window/handles")), 1)
+
+
 if __name__ == "__main__":
     harness.run_in_own_session_bus()
     unittest.main(verbosity=2)
