@@ -1,39 +1,130 @@
 #include "lib/logging.hpp"
 
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
 #include <cstdio>
+#include <memory>
 #include <mutex>
+#include <optional>
+#include <system_error>
+
+#include "lib/app_config.hpp"
+#include "lib/log_file.hpp"
+#include "lib/log_line.hpp"
+#include "platform/clock.hpp"
+#include "platform/folders.hpp"
+#include "platform/linux/system_clock.hpp"
+#include "platform/os_error.hpp"
 
 namespace quillet::log {
 namespace {
 
-std::mutex observer_lock;
-Observer current_observer;
+struct Facade {
+  // Guards the file and its pending bytes, so lines of different threads never mix.
+  std::mutex file_lock;
+  std::optional<LogFile> file;
 
-constexpr std::string_view level_word(Level level) {
-  switch (level) {
-    case Level::Error:
-      return "ERROR";
-    case Level::Warn:
-      return "WARN";
-    case Level::Info:
-      return "INFO";
-    case Level::Debug:
-      return "DEBUG";
-    case Level::Trace:
-      return "TRACE";
+  // The clock is read outside every lock; it is replaced only at start and in tests.
+  std::atomic<const Clock*> clock{nullptr};
+  std::shared_ptr<const Clock> clock_owner;
+
+  std::mutex observer_lock;
+  Observer observer;
+};
+
+Facade& facade() {
+  static Facade* instance = new Facade;  // never destroyed: threads may log during exit
+  return *instance;
+}
+
+std::chrono::system_clock::time_point now() {
+  if (const Clock* clock = facade().clock.load(std::memory_order_acquire)) {
+    return clock->now();
   }
-  return "INFO";
+  return std::chrono::system_clock::now();
+}
+
+void write_to_stdout(std::string_view line) {
+  std::size_t written = 0;
+  while (written < line.size()) {
+    const ssize_t n = ::write(STDOUT_FILENO, line.data() + written, line.size() - written);
+    if (n < 0 && errno == EINTR) {
+      continue;
+    }
+    if (n <= 0) {
+      return;  // no console: the file still has the line
+    }
+    written += static_cast<std::size_t>(n);
+  }
+}
+
+void notice_on_stderr(const std::string& error) {
+  std::fprintf(stderr, "Quillet: the log file cannot be written (%s); the line is kept for later\n",
+               error.c_str());
 }
 
 }  // namespace
 
+Result<std::filesystem::path> log_file_path(const App& app) {
+  auto local = app.folders->local_app_data();
+  if (!local) {
+    return failure(local.error());
+  }
+  return *local / kIdentifier / "logs" / (std::string(kProductName) + ".log");
+}
+
+Status start_logging(const App& app) {
+  auto path = log_file_path(app);
+  if (!path) {
+    return failure(path.error());
+  }
+  std::error_code error;
+  std::filesystem::create_directories(path->parent_path(), error);
+  if (error) {
+    return failure(os_error_text(error.value()));
+  }
+  auto file = LogFile::open(*path);
+  if (!file) {
+    return failure(file.error());
+  }
+  Facade& f = facade();
+  std::lock_guard guard(f.file_lock);
+  f.file = std::move(*file);
+  f.clock_owner = app.clock;
+  f.clock.store(app.clock.get(), std::memory_order_release);
+  return {};
+}
+
+void stop_logging_for_tests() {
+  Facade& f = facade();
+  std::lock_guard guard(f.file_lock);
+  f.file.reset();
+  f.clock.store(nullptr, std::memory_order_release);
+  f.clock_owner.reset();
+}
+
 void write(Level level, std::string_view target, std::string_view message) noexcept {
   try {
-    std::string line = fmt::format("[{}][{}] {}\n", target, level_word(level), message);
-    std::fwrite(line.data(), 1, line.size(), stdout);
-    std::lock_guard guard(observer_lock);
-    if (current_observer) {
-      current_observer(Record{level, target, message});
+    // Reused per thread, so a line costs no allocation once the buffer has grown.
+    thread_local std::string line;
+    line.clear();
+    append_log_line(now(), level, target, message, line);
+    write_to_stdout(line);
+
+    Facade& f = facade();
+    {
+      std::lock_guard guard(f.file_lock);
+      if (f.file) {
+        if (auto written = f.file->append(line); !written) {
+          notice_on_stderr(written.error());
+        }
+      }
+    }
+    std::lock_guard guard(f.observer_lock);
+    if (f.observer) {
+      f.observer(Record{level, target, message});
     }
   } catch (...) {
     // Logging never fails towards its caller.
@@ -41,8 +132,9 @@ void write(Level level, std::string_view target, std::string_view message) noexc
 }
 
 void set_observer(Observer observer) {
-  std::lock_guard guard(observer_lock);
-  current_observer = std::move(observer);
+  Facade& f = facade();
+  std::lock_guard guard(f.observer_lock);
+  f.observer = std::move(observer);
 }
 
 }  // namespace quillet::log

@@ -4,9 +4,13 @@
 
 #include <fmt/format.h>
 
+#include <filesystem>
 #include <functional>
 #include <string_view>
 #include <utility>
+
+#include "platform/app.hpp"
+#include "platform/result.hpp"
 
 namespace quillet::log {
 
@@ -24,6 +28,18 @@ struct Record {
   std::string_view target;
   std::string_view message;
 };
+
+// Opens the log file ("Quillet.log" in "logs" under the local application-data folder and the
+// identifier, created with its parents) and sends every later record to it as well as to
+// standard output, timed by the handle's clock. Before this, records go to standard output only.
+// Fails with the system's error text when the folder or the file cannot be had.
+Status start_logging(const App& app);
+
+// Where start_logging puts the file for this handle.
+Result<std::filesystem::path> log_file_path(const App& app);
+
+// Tests: back to standard output only and the system clock.
+void stop_logging_for_tests();
 
 // Writes one record to every output.
 void write(Level level, std::string_view target, std::string_view message) noexcept;

@@ -1,7 +1,7 @@
 #include "platform/os_error.hpp"
 
-#include <cerrno>
 #include <gtest/gtest.h>
+#include <cerrno>
 
 namespace quillet {
 namespace {

@@ -62,7 +62,8 @@ INSTANTIATE_TEST_SUITE_P(
                       FolderCase{"", "/home/u", "/home/u/.local/share"},
                       FolderCase{"relative/data", "/home/u", "/home/u/.local/share"},
                       FolderCase{std::nullopt, std::nullopt, std::nullopt},
-                      FolderCase{std::nullopt, "relative-home", std::nullopt}));
+                      FolderCase{std::nullopt, "relative-home", std::nullopt}),
+    [](const auto& param_info) { return "Case" + std::to_string(param_info.index); });
 
 }  // namespace
 }  // namespace quillet

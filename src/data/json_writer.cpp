@@ -1,0 +1,79 @@
+#include "data/json_writer.hpp"
+
+namespace quillet {
+namespace {
+
+// The escape for each byte below 0x20; quotation mark and backslash are handled beside it.
+constexpr std::string_view kControlEscapes[0x20] = {
+    "\\u0000", "\\u0001", "\\u0002", "\\u0003", "\\u0004", "\\u0005", "\\u0006", "\\u0007",
+    "\\b",     "\\t",     "\\n",     "\\u000b", "\\f",     "\\r",     "\\u000e", "\\u000f",
+    "\\u0010", "\\u0011", "\\u0012", "\\u0013", "\\u0014", "\\u0015", "\\u0016", "\\u0017",
+    "\\u0018", "\\u0019", "\\u001a", "\\u001b", "\\u001c", "\\u001d", "\\u001e", "\\u001f"};
+
+bool needs_escape(unsigned char byte) {
+  return byte < 0x20 || byte == '"' || byte == '\\';
+}
+
+}  // namespace
+
+void write_json_string(std::string_view text, std::string& out) {
+  out.push_back('"');
+  std::size_t run_start = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (!needs_escape(byte)) {
+      continue;
+    }
+    out.append(text, run_start, i - run_start);
+    if (byte == '"') {
+      out.append("\\\"");
+    } else if (byte == '\\') {
+      out.append("\\\\");
+    } else {
+      out.append(kControlEscapes[byte]);
+    }
+    run_start = i + 1;
+  }
+  out.append(text, run_start, text.size() - run_start);
+  out.push_back('"');
+}
+
+void write_snippet_json(const Snippet& snippet, std::string& out) {
+  write_snippet_json(snippet, kCompactSnippetLayout, out);
+}
+
+void write_snippet_list_json(const SnippetList& list, std::string& out) {
+  write_snippet_list_json(list, kCompactSnippetLayout, out);
+}
+
+void write_snippet_json(const Snippet& snippet, const SnippetLayout& layout, std::string& out) {
+  out.append(layout.object_open);
+  for (std::size_t i = 0; i < std::size(kSnippetFields); ++i) {
+    if (i > 0) {
+      out.append(layout.field_separator);
+    }
+    out.append(layout.field_indent);
+    write_json_string(kSnippetFields[i].name, out);
+    out.append(layout.name_separator);
+    write_json_string(snippet.*kSnippetFields[i].member, out);
+  }
+  out.append(layout.object_close);
+}
+
+void write_snippet_list_json(const SnippetList& list, const SnippetLayout& layout,
+                             std::string& out) {
+  if (list.empty()) {
+    out.append("[]");
+    return;
+  }
+  out.append(layout.list_open);
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    if (i > 0) {
+      out.append(layout.element_separator);
+    }
+    write_snippet_json(list[i], layout, out);
+  }
+  out.append(layout.list_close);
+}
+
+}  // namespace quillet

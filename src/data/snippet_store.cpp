@@ -1,0 +1,126 @@
+#include "data/snippet_store.hpp"
+
+#include <cerrno>
+#include <string_view>
+#include <system_error>
+
+#include "data/file_access.hpp"
+#include "data/snippet_reader.hpp"
+#include "data/snippets_file_layout.hpp"
+#include "data/spare_slot.hpp"
+#include "platform/app.hpp"
+#include "platform/folders.hpp"
+#include "platform/os_error.hpp"
+
+namespace quillet {
+namespace {
+
+constexpr std::string_view kAppIdentifier = "com.quillet.app";
+constexpr std::string_view kFallbackFolderName = "quillet";
+constexpr std::string_view kSnippetsFileName = "snippets.json";
+constexpr std::string_view kUnreadableCopySuffix = ".unreadable-";
+
+Result<std::filesystem::path> roaming_folder(const App& app) {
+  if (!app.folders) {
+    return failure("no folder resolver");
+  }
+  return app.folders->roaming_app_data();
+}
+
+std::filesystem::path resolve_data_dir(const App& app) {
+  if (auto roaming = roaming_folder(app)) {
+    return *roaming / kAppIdentifier;
+  }
+  if (auto again = roaming_folder(app)) {
+    return *again / kFallbackFolderName;
+  }
+  return std::filesystem::path(kFallbackFolderName);
+}
+
+// Where the bytes of snippets.json really live: a symbolic link (a user who keeps the file in a
+// synced folder) is followed, so that the replacement updates the linked file instead of
+// turning the link into a plain file.
+std::filesystem::path file_to_replace(const std::filesystem::path& path) {
+  std::error_code error;
+  if (!std::filesystem::is_symlink(std::filesystem::symlink_status(path, error))) {
+    return path;
+  }
+  auto resolved = std::filesystem::weakly_canonical(path, error);
+  return error ? path : resolved;
+}
+
+// A read buffer kept for the next load or save. Never destroyed: a thread may still be loading
+// while the process exits.
+SpareSlot<FileBytes>& spare_read_buffer() {
+  static auto* slot = new SpareSlot<FileBytes>;
+  return *slot;
+}
+
+// Keeps the bytes of a file that would read as the empty list before a save replaces them.
+// A missing or empty file holds nothing to keep; a file that cannot even be read cannot be
+// kept, so the save must not go on.
+
+Status keep_unreadable_bytes(const App& app, const std::filesystem::path& file,
+                             FileBytes& existing) {
+  if (auto read = read_regular_file(file, kSnippetReaderPadding, existing); !read) {
+    if (read.error() == ENOENT) {
+      return {};
+    }
+    return failure(os_error_text(read.error()));
+  }
+  if (existing.size == 0 || check_padded_snippet_list(existing.view())) {
+    return {};
+  }
+  const std::string suffix = std::string(kUnreadableCopySuffix) + now_unix_seconds(*app.clock);
+  auto kept = write_new_file_beside(file, suffix, existing.view());
+  if (!kept) {
+    return failure(kept.error());
+  }
+  return {};
+}
+
+Status keep_unreadable_file(const App& app, const std::filesystem::path& file) {
+  auto existing = spare_read_buffer().take();
+  auto kept = keep_unreadable_bytes(app, file, *existing);
+  spare_read_buffer().give_back(std::move(existing));
+  return kept;
+}
+
+}  // namespace
+
+std::filesystem::path data_dir(const App& app) {
+  auto dir = resolve_data_dir(app);
+  std::error_code error;
+  const bool inspected = std::filesystem::status_known(std::filesystem::status(dir, error));
+  if (error || !inspected) {
+    std::filesystem::create_directories(dir, error);
+  }
+  return dir;
+}
+
+std::filesystem::path snippets_file_path(const App& app) {
+  return data_dir(app) / kSnippetsFileName;
+}
+
+SnippetList load_snippets(const App& app) {
+  auto bytes = spare_read_buffer().take();
+  SnippetList list;
+  if (read_regular_file(snippets_file_path(app), kSnippetReaderPadding, *bytes)) {
+    if (auto read = read_padded_snippet_list(bytes->view())) {
+      list = std::move(*read);
+    }
+  }
+  spare_read_buffer().give_back(std::move(bytes));
+  return list;
+}
+
+Status save_snippets(const App& app, const SnippetList& list) {
+  const auto file = file_to_replace(snippets_file_path(app));
+  const std::string text = render_snippets_file(list);
+  if (auto kept = keep_unreadable_file(app, file); !kept) {
+    return kept;
+  }
+  return replace_file_atomically(file, text);
+}
+
+}  // namespace quillet

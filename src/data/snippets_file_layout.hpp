@@ -1,0 +1,13 @@
+// The text of snippets.json: "[]" for no snippets, else one field per line with two-space
+// indentation, line feeds only and no line feed after the closing bracket (2 + 8n lines).
+#pragma once
+
+#include <string>
+
+#include "data/snippet.hpp"
+
+namespace quillet {
+
+std::string render_snippets_file(const SnippetList& list);
+
+}  // namespace quillet

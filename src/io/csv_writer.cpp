@@ -1,0 +1,177 @@
+#include "io/csv_writer.hpp"
+
+#include <fmt/format.h>
+
+#include <array>
+#include <cstring>
+#include <initializer_list>
+#include <string>
+#include <utility>
+
+#include "io/posix_file.hpp"
+#include "lib/logging.hpp"
+
+namespace quillet {
+
+namespace {
+
+constexpr std::size_t kBufferSize = 8192;
+
+// The file's own buffer: small writes gather here, writes as large as the buffer go straight on.
+class BufferedFile {
+ public:
+  explicit BufferedFile(OutputFile file) : file_(std::move(file)) {}
+
+  Status write(std::string_view bytes) {
+    if (used_ + bytes.size() > buffer_.size()) {
+      if (auto flushed = flush(); !flushed) {
+        return flushed;
+      }
+    }
+    if (bytes.size() >= buffer_.size()) {
+      return file_.write_all(bytes);
+    }
+    std::memcpy(buffer_.data() + used_, bytes.data(), bytes.size());
+    used_ += bytes.size();
+    return {};
+  }
+
+  Status flush() {
+    const std::string_view pending(buffer_.data(), used_);
+    used_ = 0;
+    return file_.write_all(pending);
+  }
+
+ private:
+  OutputFile file_;
+  std::array<char, kBufferSize> buffer_{};
+  std::size_t used_ = 0;
+};
+
+// Formats records into its own buffer and hands full buffers on to the file's buffer, so a
+// failure of the file shows at the record that pushes the bytes, or at the final flush.
+class CsvRecordWriter {
+ public:
+  explicit CsvRecordWriter(BufferedFile& out) : out_(out) {}
+
+  // Whatever is formatted but not yet pushed still goes to the file; its errors are ignored.
+  ~CsvRecordWriter() {
+    (void)push();
+    (void)out_.flush();
+  }
+
+  CsvRecordWriter(const CsvRecordWriter&) = delete;
+  CsvRecordWriter& operator=(const CsvRecordWriter&) = delete;
+
+  Status record(std::initializer_list<std::string_view> fields) {
+    bool first = true;
+    for (std::string_view text : fields) {
+      if (!first) {
+        if (auto written = put(","); !written) {
+          return written;
+        }
+      }
+      first = false;
+      if (auto written = field(text); !written) {
+        return written;
+      }
+    }
+    return put("\n");
+  }
+
+  Status flush() {
+    if (auto pushed = push(); !pushed) {
+      return pushed;
+    }
+    return out_.flush();
+  }
+
+ private:
+  static bool needs_quotes(std::string_view text) {
+    return text.find_first_of(",\"\r\n") != std::string_view::npos;
+  }
+
+  Status field(std::string_view text) {
+    if (!needs_quotes(text)) {
+      return put(text);
+    }
+    if (auto written = put("\""); !written) {
+      return written;
+    }
+    for (std::size_t quote = text.find('"'); quote != std::string_view::npos;
+         quote = text.find('"')) {
+      if (auto written = put(text.substr(0, quote + 1)); !written) {
+        return written;
+      }
+      if (auto written = put("\""); !written) {
+        return written;
+      }
+      text.remove_prefix(quote + 1);
+    }
+    if (auto written = put(text); !written) {
+      return written;
+    }
+    return put("\"");
+  }
+
+  Status put(std::string_view bytes) {
+    while (!bytes.empty()) {
+      if (used_ == buffer_.size()) {
+        if (auto pushed = push(); !pushed) {
+          return pushed;
+        }
+      }
+      const std::size_t room = std::min(buffer_.size() - used_, bytes.size());
+      std::memcpy(buffer_.data() + used_, bytes.data(), room);
+      used_ += room;
+      bytes.remove_prefix(room);
+    }
+    return {};
+  }
+
+  // Bytes are handed on once, also when that fails, so nothing reaches the file twice.
+  Status push() {
+    const std::string_view pending(buffer_.data(), used_);
+    used_ = 0;
+    return out_.write(pending);
+  }
+
+  BufferedFile& out_;
+  std::array<char, kBufferSize> buffer_{};
+  std::size_t used_ = 0;
+};
+
+tl::unexpected<std::string> failed(std::string_view prefix, const std::string& reason) {
+  return failure(fmt::format("{}{}", prefix, reason));
+}
+
+}  // namespace
+
+Status write_snippets_csv(std::string_view path, const SnippetList& list) {
+  auto file = OutputFile::create(std::string(path));
+  if (!file) {
+    return failed("无法创建文件: ", file.error());
+  }
+  BufferedFile out(std::move(*file));
+  if (auto written = out.write("\xEF\xBB\xBF"); !written) {
+    return failed("写入 BOM 失败: ", written.error());
+  }
+  {
+    CsvRecordWriter csv(out);
+    if (auto written = csv.record({"触发词", "描述", "内容"}); !written) {
+      return failed("写入表头失败: ", written.error());
+    }
+    for (const Snippet& snippet : list) {
+      if (auto written = csv.record({snippet.trigger, snippet.tag, snippet.content}); !written) {
+        return failed("写入数据失败: ", written.error());
+      }
+    }
+    if (auto flushed = csv.flush(); !flushed) {
+      return failed("刷新缓冲区失败: ", flushed.error());
+    }
+  }
+  log::info(log::kTargetIo, "📤 导出完成: {} → {} 条", path, list.size());
+  return {};
+}
+
+}  // namespace quillet

@@ -1,0 +1,68 @@
+#include "io/export_path.hpp"
+
+#include <fmt/format.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <chrono>
+
+#include "data/snippet.hpp"
+#include "platform/clock.hpp"
+
+namespace quillet {
+
+namespace {
+
+constexpr std::int64_t kChinaStandardOffset = 8 * 3600;
+constexpr int kNumberedNames = 999;
+
+// Anything the file system gives metadata for is taken; every failure to ask counts as free.
+bool is_taken(const std::filesystem::path& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0;
+}
+
+std::string stem_of(const std::string& name) {
+  constexpr std::string_view kExtension = ".csv";
+  if (name.size() > kExtension.size() && name.ends_with(kExtension)) {
+    return name.substr(0, name.size() - kExtension.size());
+  }
+  return name;
+}
+
+std::int64_t seconds_since_1970(const Clock& clock) {
+  const auto seconds =
+      std::chrono::floor<std::chrono::seconds>(clock.now().time_since_epoch()).count();
+  return std::max<std::int64_t>(seconds, 0);
+}
+
+}  // namespace
+
+std::string export_file_name(const Clock& clock) {
+  using namespace std::chrono;
+  const sys_seconds local{seconds{seconds_since_1970(clock) + kChinaStandardOffset}};
+  const auto day = floor<days>(local);
+  const year_month_day date{day};
+  const hh_mm_ss time{local - day};
+  return fmt::format("Quillet词_{:04}{:02}{:02}_{:02}{:02}{:02}.csv", static_cast<int>(date.year()),
+                     static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
+                     time.hours().count(), time.minutes().count(), time.seconds().count());
+}
+
+std::filesystem::path unique_export_path(const std::filesystem::path& folder,
+                                         const std::string& name, const Clock& clock) {
+  std::filesystem::path candidate = folder / name;
+  if (!is_taken(candidate)) {
+    return candidate;
+  }
+  const std::string stem = stem_of(name);
+  for (int number = 1; number <= kNumberedNames; ++number) {
+    candidate = folder / fmt::format("{}({}).csv", stem, number);
+    if (!is_taken(candidate)) {
+      return candidate;
+    }
+  }
+  return folder / fmt::format("{}_{}.csv", stem, now_unix_seconds(clock));
+}
+
+}  // namespace quillet

@@ -1,0 +1,60 @@
+// Pickers for tests: each answers what the test set, and every request is recorded.
+#pragma once
+
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/dialogs.hpp"
+
+namespace quillet {
+
+class FakeDialogs final : public Dialogs {
+ public:
+  struct FileRequest {
+    std::string filter_name;
+    std::vector<std::string> extensions;
+  };
+
+  std::optional<std::filesystem::path> pick_file(
+      std::string_view filter_name, const std::vector<std::string>& extensions) override {
+    std::lock_guard lock(mutex_);
+    file_requests_.push_back({std::string(filter_name), extensions});
+    return file_answer_;
+  }
+
+  std::optional<std::filesystem::path> pick_folder(std::string_view title) override {
+    std::lock_guard lock(mutex_);
+    folder_requests_.emplace_back(title);
+    return folder_answer_;
+  }
+
+  // none: the user closes the picker without choosing.
+  void answer_file(std::optional<std::filesystem::path> path) {
+    std::lock_guard lock(mutex_);
+    file_answer_ = std::move(path);
+  }
+  void answer_folder(std::optional<std::filesystem::path> path) {
+    std::lock_guard lock(mutex_);
+    folder_answer_ = std::move(path);
+  }
+
+  std::vector<FileRequest> file_requests() const {
+    std::lock_guard lock(mutex_);
+    return file_requests_;
+  }
+  std::vector<std::string> folder_requests() const {
+    std::lock_guard lock(mutex_);
+    return folder_requests_;
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::optional<std::filesystem::path> file_answer_;
+  std::optional<std::filesystem::path> folder_answer_;
+  std::vector<FileRequest> file_requests_;
+  std::vector<std::string> folder_requests_;
+};
+
+}  // namespace quillet

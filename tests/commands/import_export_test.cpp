@@ -1,0 +1,351 @@
+#include <gtest/gtest.h>
+
+#include <array>
+#include <filesystem>
+#include <memory>
+#include <ostream>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "command_fixture.hpp"
+#include "commands/commit_import.hpp"
+#include "commands/export_snippets.hpp"
+#include "commands/scan_import.hpp"
+#include "files.hpp"
+#include "io/csv_writer.hpp"
+#include "log_capture.hpp"
+#include "platform/fake/fake_dialogs.hpp"
+
+namespace quillet::testing {
+namespace {
+
+constexpr std::string_view kExportName = "Quillet词_20260624_095129.csv";  // the fixture's clock
+constexpr std::string_view kHeader = "\xEF\xBB\xBF触发词,描述,内容\n";
+
+class ImportExport : public CommandFixture {
+ protected:
+  ImportExport() {
+    app.dialogs = dialogs;
+    test.app.dialogs = dialogs;
+  }
+
+  // An import file the picker will answer with.
+  std::filesystem::path offer_file(const std::string& bytes) {
+    const auto path = picked_.path() / "import.csv";
+    testing::write_file(path, bytes);
+    dialogs->answer_file(path);
+    return path;
+  }
+
+  std::filesystem::path offer_folder() {
+    dialogs->answer_folder(picked_.path());
+    return picked_.path();
+  }
+
+  std::filesystem::path backup_path() {
+    return data_dir(test.app) / ("backup_before_import_" + std::string(kNowSeconds) + ".csv");
+  }
+
+  // What the template writer makes of a list, for comparing with written files.
+  std::string template_bytes(const SnippetList& list) {
+    const auto path = scratch_.path() / "expected.csv";
+    EXPECT_TRUE(write_snippets_csv(path.string(), list));
+    return read_file(path);
+  }
+
+  std::shared_ptr<FakeDialogs> dialogs = std::make_shared<FakeDialogs>();
+
+ private:
+  TempDir picked_;
+  TempDir scratch_;
+};
+
+CommandAnswer error_of(std::string_view text) {
+  return CommandAnswer{false, "\"" + std::string(text) + "\""};
+}
+
+// ---- scan_import
+
+TEST_F(ImportExport, ScanCancelledReadsNothing) {
+  LogCapture log;
+  EXPECT_EQ(call("scan_import"), error_of("已取消"));
+  ASSERT_EQ(dialogs->file_requests().size(), 1U);
+  EXPECT_EQ(dialogs->file_requests()[0].filter_name, "CSV 文件");
+  EXPECT_EQ(dialogs->file_requests()[0].extensions, std::vector<std::string>{"csv"});
+  EXPECT_EQ(folders->lookups(), 0);
+  EXPECT_TRUE(log.lines().empty());
+}
+
+TEST_F(ImportExport, ScanSplitsRowsIntoNewAndConflicting) {
+  store({snippet("1-0001", "sig"), snippet("1-0002", "addr")});
+  offer_file(std::string(kHeader) +
+             "sig,d1,c1\n"
+             "Addr,d2,c2\n"  // differs only in case: new
+             "fresh,d3,c3\n"
+             "fresh,d4,c4\n"  // the same new trigger twice: both new
+             "sig,d5,c5\n");  // the same stored trigger twice: both conflicts
+  LogCapture log;
+  const auto answer = call("scan_import");
+  ASSERT_TRUE(answer.ok) << answer.json;
+  EXPECT_EQ(answer.json, R"({"items":[{"trigger":"sig","tag":"d1","content":"c1"},)"
+                         R"({"trigger":"Addr","tag":"d2","content":"c2"},)"
+                         R"({"trigger":"fresh","tag":"d3","content":"c3"},)"
+                         R"({"trigger":"fresh","tag":"d4","content":"c4"},)"
+                         R"({"trigger":"sig","tag":"d5","content":"c5"}],)"
+                         R"("conflicts":[{"trigger":"sig","tag":"d1","content":"c1"},)"
+                         R"({"trigger":"sig","tag":"d5","content":"c5"}],"new_count":3})");
+  const auto lines = log.lines();
+  ASSERT_EQ(lines.size(), 2U);
+  EXPECT_EQ(lines[1],
+            (LoggedLine{log::Level::Info, "app_lib::commands", "📥 scan: 总数5 新增3 冲突2"}));
+}
+
+TEST_F(ImportExport, ScanAnswersTheFilesMessage) {
+  store({snippet("1-0001", "sig")});
+  const auto before = file_bytes();
+  offer_file(std::string(kHeader));
+  EXPECT_EQ(call("scan_import"), error_of("文件中没有有效数据"));
+  EXPECT_EQ(file_bytes(), before);
+}
+
+TEST_F(ImportExport, ExportedStoreScansBackToTheSameRows) {
+  const SnippetList list = {
+      {"1-0001", "sig", "Best,\n\"Quill\"\r\nthe end", "签名, with comma", "1", "2"},
+      {"1-0002", "#hash", "C:\\path\\to", "", "1", "1"},
+      {"1-0003", "你好", "<p style=\"color: red\">你好，世界</p>", "问候", "1", "1"},
+      {"1-0004", "back\\slash", "a \\n b", "tag", "1", "1"},
+  };
+  store(list);
+  offer_folder();
+  const auto exported = call("export_snippets");
+  ASSERT_TRUE(exported.ok) << exported.json;
+
+  dialogs->answer_file(offer_folder() / kExportName);
+  const auto scanned = scan_import(app);
+  ASSERT_TRUE(scanned) << scanned.error();
+  CsvItemList expected;
+  for (const Snippet& snippet : list) {
+    expected.push_back({snippet.trigger, snippet.tag, snippet.content});
+  }
+  EXPECT_EQ(scanned->items, expected);
+  EXPECT_EQ(scanned->conflicts, expected);
+  EXPECT_EQ(scanned->new_count, 0U);
+}
+
+// ---- commit_import
+
+struct CommitCase {
+  const char* name;
+  std::string items;
+  std::string decisions;
+  std::string answer;
+  friend void PrintTo(const CommitCase& tested, std::ostream* out) { *out << tested.name; }
+};
+
+class CommitCounts : public ImportExport, public ::testing::WithParamInterface<CommitCase> {};
+
+TEST_P(CommitCounts, AnswersTheCounts) {
+  store({snippet("1-0001", "a"), snippet("1-0002", "b")});
+  const auto answer = call("commit_import", R"({"items":[)" + GetParam().items +
+                                                R"(],"decisions":[)" + GetParam().decisions + "]}");
+  EXPECT_EQ(answer, (CommandAnswer{true, GetParam().answer}));
+}
+
+const std::string kThreeNewTwoStored =
+    R"(["n1","t","c"],["n2","t","c"],["n3","t","c"],["a","t","c"],["b","t","c"])";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CommitCounts,
+    ::testing::Values(
+        CommitCase{"replace_both", kThreeNewTwoStored, R"(["a","replace"],["b","replace"])",
+                   R"({"total":5,"added":3,"replaced":2,"skipped":0})"},
+        CommitCase{"skip_both", kThreeNewTwoStored, R"(["a","skip"],["b","skip"])",
+                   R"({"total":3,"added":3,"replaced":0,"skipped":2})"},
+        CommitCase{"no_decisions_skip", kThreeNewTwoStored, "",
+                   R"({"total":3,"added":3,"replaced":0,"skipped":2})"},
+        CommitCase{"letter_case_of_action_skips", R"(["a","t","c"])",
+                   R"({"trigger":"a","action":"Replace"},["a"," replace"])",
+                   R"({"total":0,"added":0,"replaced":0,"skipped":1})"},
+        CommitCase{"skip_and_replace_replaces", R"(["a","t","c"])",
+                   R"(["a","skip"],["a","replace"])",
+                   R"({"total":1,"added":0,"replaced":1,"skipped":0})"},
+        CommitCase{"new_trigger_added_despite_skip", R"(["n","t","c"])", R"(["n","skip"])",
+                   R"({"total":1,"added":1,"replaced":0,"skipped":0})"},
+        CommitCase{"stored_trigger_twice", R"(["a","t1","c1"],["a","t2","c2"])",
+                   R"(["a","replace"])", R"({"total":2,"added":0,"replaced":2,"skipped":0})"},
+        CommitCase{"new_trigger_twice", R"(["n","t1","c1"],["n","t2","c2"])", "",
+                   R"({"total":2,"added":2,"replaced":0,"skipped":0})"},
+        CommitCase{"no_items", "", R"(["a","replace"])",
+                   R"({"total":0,"added":0,"replaced":0,"skipped":0})"}),
+    [](const auto& tested) { return std::string(tested.param.name); });
+
+TEST_F(ImportExport, CommitMergesIntoTheStore) {
+  const Snippet first_a{"1-0001", "a", "old a", "old tag", "100", "101"};
+  const Snippet b = snippet("1-0002", "b");
+  const Snippet second_a{"1-0003", "a", "second a", "", "102", "103"};
+  store({first_a, b, second_a});
+
+  auto result = commit_import(app,
+                              {{"a", "t1", "c1"},
+                               {"new", "nt", "nc"},
+                               {"a", "t2", "c2"},
+                               {"b", "bt", "bc"},
+                               {"", "et", "ec"},
+                               {"new", "nt2", "nc2"}},
+                              {{"a", "replace"}});
+
+  ASSERT_TRUE(result) << result.error();
+  EXPECT_EQ(*result, (CommitResult{5, 3, 2, 1}));
+  const auto list = stored();
+  ASSERT_EQ(list.size(), 6U);
+  // The first "a" takes the later row; its id, creation time and place stay.
+  EXPECT_EQ(list[0], (Snippet{"1-0001", "a", "c2", "t2", "100", std::string(kNowSeconds)}));
+  EXPECT_EQ(list[1], b);
+  EXPECT_EQ(list[2], second_a);
+  const std::vector<std::array<std::string, 3>> added = {
+      {"new", "nt", "nc"}, {"", "et", "ec"}, {"new", "nt2", "nc2"}};
+  const std::regex id_form(std::string(kNowMillis) + R"(-\d{4})");
+  for (std::size_t i = 0; i < added.size(); ++i) {
+    const Snippet& snippet = list[3 + i];
+    EXPECT_EQ((std::array<std::string, 3>{snippet.trigger, snippet.tag, snippet.content}),
+              added[i]);
+    EXPECT_TRUE(std::regex_match(snippet.id, id_form)) << snippet.id;
+    EXPECT_EQ(snippet.created_at, kNowSeconds);
+    EXPECT_EQ(snippet.updated_at, kNowSeconds);
+  }
+}
+
+TEST_F(ImportExport, CommitBacksUpTheStoreFirstAndLogs) {
+  const SnippetList before = {snippet("1-0001", "a"),
+                              {"1-0002", "q", "x,\"y\"\r\nz", "t", "1", "1"}};
+  store(before);
+  std::vector<LoggedLine> lines;
+  {
+    LogCapture log;
+    const auto answer = call("commit_import", R"({"items":[["a","t","c"]],"decisions":[]})");
+    ASSERT_TRUE(answer.ok) << answer.json;
+    lines = log.lines();
+  }
+  EXPECT_EQ(read_file(backup_path()), template_bytes(before));
+  const std::string path = backup_path().string();
+  EXPECT_EQ(lines,
+            (std::vector<LoggedLine>{
+                {log::Level::Info, "app_lib::io", "📤 导出完成: " + path + " → 2 条"},
+                {log::Level::Info, "app_lib::io", "📦 导入前备份: " + path},
+                {log::Level::Info, "app_lib::commands", "📥 commit 完成: 新增0 替换0 跳过1"}}));
+}
+
+TEST_F(ImportExport, TwoCommitsInOneSecondLeaveTheLaterBackup) {
+  store({snippet("1-0001", "a")});
+  ASSERT_TRUE(commit_import(app, {{"n", "t", "c"}}, {}));
+  const SnippetList between = stored();
+  ASSERT_TRUE(commit_import(app, {{"m", "t", "c"}}, {}));
+  EXPECT_EQ(read_file(backup_path()), template_bytes(between));
+  int backups = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(data_dir(test.app))) {
+    backups += entry.path().filename().string().starts_with("backup_before_import_") ? 1 : 0;
+  }
+  EXPECT_EQ(backups, 1);
+}
+
+TEST_F(ImportExport, FailedBackupIsLoggedAndTheImportGoesOn) {
+  store({snippet("1-0001", "a")});
+  std::filesystem::create_directory(backup_path());
+  LogCapture log;
+  auto result = commit_import(app, {{"n", "t", "c"}}, {});
+  ASSERT_TRUE(result) << result.error();
+  EXPECT_EQ(result->added, 1U);
+  EXPECT_EQ(stored().size(), 2U);
+  const auto lines = log.lines();
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines[0], (LoggedLine{log::Level::Error, "app_lib::commands",
+                                  "📦 备份失败: 无法创建文件: Is a directory (os error 21)"}));
+}
+
+TEST_F(ImportExport, FailedSaveAnswersTheSavesError) {
+  std::filesystem::create_directory(file());  // the store reads as empty and cannot be saved
+  const auto expected = save_snippets(test.app, {});
+  ASSERT_FALSE(expected);
+  LogCapture log;
+  const auto answer = call("commit_import", R"({"items":[["n","t","c"]],"decisions":[]})");
+  EXPECT_EQ(answer, error_of(expected.error()));
+  EXPECT_TRUE(std::filesystem::exists(backup_path()));
+  for (const auto& line : log.lines()) {
+    EXPECT_EQ(line.message.find("commit 完成"), std::string::npos) << line.message;
+  }
+}
+
+TEST_F(ImportExport, CommitWithAnUnreadableArgumentTouchesNothing) {
+  store({snippet("1-0001", "a")});
+  const auto before = file_bytes();
+  const auto answer = call("commit_import", R"({"items":[["n","t","c"]]})");
+  EXPECT_FALSE(answer.ok);
+  EXPECT_NE(answer.json.find("decisions"), std::string::npos) << answer.json;
+  EXPECT_EQ(file_bytes(), before);
+  EXPECT_FALSE(std::filesystem::exists(backup_path()));
+}
+
+// ---- export_snippets
+
+TEST_F(ImportExport, ExportCancelledWritesAndReadsNothing) {
+  LogCapture log;
+  EXPECT_EQ(call("export_snippets"), error_of("已取消"));
+  EXPECT_EQ(dialogs->folder_requests(), std::vector<std::string>{"选择导出文件夹"});
+  EXPECT_EQ(folders->lookups(), 0);
+  EXPECT_EQ(log.messages(),
+            (std::vector<std::string>{"📤 弹出文件夹选择对话框", "📤 用户取消了导出"}));
+}
+
+TEST_F(ImportExport, ExportWritesTheStoreAndLogsInOrder) {
+  const SnippetList list = {snippet("1-0001", "a"), snippet("1-0002", "b")};
+  store(list);
+  const auto folder = offer_folder();
+  const std::string path = (folder / kExportName).string();
+  std::vector<LoggedLine> lines;
+  {
+    LogCapture log;
+    EXPECT_EQ(call("export_snippets"),
+              (CommandAnswer{true, R"({"path":")" + std::string(kExportName) + R"(","count":2})"}));
+    lines = log.lines();
+  }
+  EXPECT_EQ(lines,
+            (std::vector<LoggedLine>{
+                {log::Level::Info, "app_lib::commands", "📤 弹出文件夹选择对话框"},
+                {log::Level::Info, "app_lib::commands", "📤 导出 2 条触发词到 " + path},
+                {log::Level::Info, "app_lib::io", "📤 导出完成: " + path + " → 2 条"},
+                {log::Level::Info, "app_lib::commands", "📤 导出成功: " + path + " (2 条)"}}));
+  EXPECT_EQ(read_file(path), template_bytes(list));
+}
+
+TEST_F(ImportExport, SecondExportInTheSameSecondNamesTheNumberedFile) {
+  store({snippet("1-0001", "a")});
+  const auto folder = offer_folder();
+  ASSERT_TRUE(call("export_snippets").ok);
+  const std::string numbered = "Quillet词_20260624_095129(1).csv";
+  EXPECT_EQ(call("export_snippets"),
+            (CommandAnswer{true, R"({"path":")" + numbered + R"(","count":1})"}));
+  EXPECT_EQ(read_file(folder / numbered), read_file(folder / kExportName));
+}
+
+TEST_F(ImportExport, ExportOfAnEmptyStoreIsTheHeaderAlone) {
+  const auto folder = offer_folder();
+  EXPECT_EQ(call("export_snippets"),
+            (CommandAnswer{true, R"({"path":")" + std::string(kExportName) + R"(","count":0})"}));
+  EXPECT_EQ(read_file(folder / kExportName), kHeader);
+}
+
+TEST_F(ImportExport, FailedExportIsLoggedAndAnswered) {
+  store({snippet("1-0001", "a")});
+  dialogs->answer_folder(offer_folder() / "gone");
+  LogCapture log;
+  const std::string error = "无法创建文件: No such file or directory (os error 2)";
+  EXPECT_EQ(call("export_snippets"), error_of(error));
+  const auto lines = log.lines();
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back(),
+            (LoggedLine{log::Level::Error, "app_lib::commands", "📤 导出失败: " + error}));
+}
+
+}  // namespace
+}  // namespace quillet::testing

@@ -1,0 +1,174 @@
+#include "data/snippet_reader.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "data/json_writer.hpp"
+
+namespace quillet {
+namespace {
+
+const std::string kFields =
+    R"("id":"1-0001","trigger":"sig","content":"<p>x</p>","tag":"t","created_at":"10","updated_at":"11")";
+const Snippet kSnippet{"1-0001", "sig", "<p>x</p>", "t", "10", "11"};
+
+struct AcceptedCase {
+  std::string name;
+  std::string json;
+  Snippet expected;
+};
+
+class ReadsSnippet : public ::testing::TestWithParam<AcceptedCase> {};
+
+TEST_P(ReadsSnippet, AsTheOnlyElement) {
+  auto list = read_snippet_list("[" + GetParam().json + "]");
+  ASSERT_TRUE(list) << list.error();
+  ASSERT_EQ(list->size(), 1u);
+  EXPECT_EQ(list->front(), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    AcceptedForms, ReadsSnippet,
+    ::testing::Values(
+        AcceptedCase{"Object", "{" + kFields + "}", kSnippet},
+        AcceptedCase{"KeysInAnyOrder",
+                     R"({"updated_at":"11","created_at":"10","tag":"t","content":"<p>x</p>",)"
+                     R"("trigger":"sig","id":"1-0001"})",
+                     kSnippet},
+        AcceptedCase{"UnknownKeysSkipped",
+                     R"({"extra":{"a":[1,2.5e3,true,null,"s"]},)" + kFields +
+                         R"(,"ID":"caps is another key","order":-3})",
+                     kSnippet},
+        AcceptedCase{"EscapedKeyNames",
+                     R"({"\u0069d":"1-0001","trigger":"sig","content":"<p>x</p>","tag":"t",)"
+                     R"("created_at":"10","upd\u0061ted_at":"11"})",
+                     kSnippet},
+        AcceptedCase{"ArrayOfSix", R"(["1-0001","sig","<p>x</p>","t","10","11"])", kSnippet},
+        AcceptedCase{"EmptyTexts", R"(["","","","","",""])", Snippet{}},
+        AcceptedCase{"Escapes",
+                     R"(["a\"b\\c\/d","\b\f\n\r\t","\u00e9\u4e2d","\ud83d\ude00","\u0000","x"])",
+                     Snippet{"a\"b\\c/d", "\b\f\n\r\t", "é中", "😀", std::string(1, '\0'), "x"}},
+        AcceptedCase{"RawUtf8", R"(["你好","🔑","","","",""])",
+                     Snippet{"你好", "🔑", "", "", "", ""}},
+        AcceptedCase{"NonDigitTimestamps", R"(["x","y","z","w","yesterday","-1"])",
+                     Snippet{"x", "y", "z", "w", "yesterday", "-1"}}),
+    [](const auto& c) { return c.param.name; });
+
+struct RefusedCase {
+  std::string name;
+  std::string element;
+};
+
+class RefusesSnippet : public ::testing::TestWithParam<RefusedCase> {};
+
+TEST_P(RefusesSnippet, AndTheWholeList) {
+  // A good element before the bad one: one unreadable element spoils the list.
+  auto list = read_snippet_list("[{" + kFields + "}," + GetParam().element + "]");
+  EXPECT_FALSE(list) << GetParam().element;
+}
+
+const std::string kWithoutTag =
+    R"("id":"1","trigger":"sig","content":"c","created_at":"10","updated_at":"11")";
+
+INSTANTIATE_TEST_SUITE_P(
+    RefusedForms, RefusesSnippet,
+    ::testing::Values(
+        RefusedCase{"MissingKey", "{" + kWithoutTag + "}"},
+        RefusedCase{"OnlyCapitalId",
+                    R"({"ID":"1","trigger":"s","content":"c","tag":"t","created_at":"1",)"
+                    R"("updated_at":"1"})"},
+        RefusedCase{"DuplicateKeyEqualValues", "{" + kFields + R"(,"trigger":"sig"})"},
+        RefusedCase{"DuplicateKeyThroughEscape", "{" + kFields + R"(,"\u0074ag":"t"})"},
+        RefusedCase{"NumberTimestamp",
+                    R"({"id":"1","trigger":"s","content":"c","tag":"t","created_at":10,)"
+                    R"("updated_at":"11"})"},
+        RefusedCase{"NullTag", "{" + kWithoutTag + R"(,"tag":null})"},
+        RefusedCase{"BoolTag", "{" + kWithoutTag + R"(,"tag":true})"},
+        RefusedCase{"ArrayTag", "{" + kWithoutTag + R"(,"tag":["t"]})"},
+        RefusedCase{"ObjectTag", "{" + kWithoutTag + R"(,"tag":{}})"},
+        RefusedCase{"FiveStrings", R"(["a","b","c","d","e"])"},
+        RefusedCase{"SevenStrings", R"(["a","b","c","d","e","f","g"])"},
+        RefusedCase{"ArrayWithNumber", R"(["a","b","c","d","e",6])"},
+        RefusedCase{"EmptyArray", "[]"}, RefusedCase{"EmptyObject", "{}"},
+        RefusedCase{"String", R"("a")"}, RefusedCase{"Number", "1"}, RefusedCase{"True", "true"},
+        RefusedCase{"Null", "null"},
+        RefusedCase{"RawControlInValue", "[\"a\x01\",\"b\",\"c\",\"d\",\"e\",\"f\"]"},
+        RefusedCase{"RawTabInValue", "[\"a\tb\",\"b\",\"c\",\"d\",\"e\",\"f\"]"},
+        RefusedCase{"RawLineFeedInKey", "{" + kFields + ",\"x\ny\":1}"},
+        RefusedCase{"UnknownEscape", R"(["\x41","b","c","d","e","f"])"},
+        RefusedCase{"SingleQuoteEscape", R"(["\'","b","c","d","e","f"])"},
+        RefusedCase{"ShortUnicodeEscape", R"(["\u12","b","c","d","e","f"])"},
+        RefusedCase{"LoneHighSurrogate", R"(["\ud800","b","c","d","e","f"])"},
+        RefusedCase{"LoneLowSurrogate", R"(["\udc00","b","c","d","e","f"])"},
+        RefusedCase{"HighSurrogateThenLetter", R"(["\ud83dx","b","c","d","e","f"])"},
+        RefusedCase{"HighSurrogateThenNonSurrogate", R"(["\ud83d\u0041","b","c","d","e","f"])"},
+        RefusedCase{"SwappedSurrogates", R"(["\ude00\ud83d","b","c","d","e","f"])"},
+        RefusedCase{"InvalidUtf8", "[\"\xff\",\"b\",\"c\",\"d\",\"e\",\"f\"]"},
+        RefusedCase{"BadValueUnderUnknownKey", "{" + kFields + R"(,"extra":tru})"},
+        RefusedCase{"BadNumberUnderUnknownKey", "{" + kFields + R"(,"extra":01})"},
+        RefusedCase{"TrailingCommaInObject", "{" + kFields + ",}"}),
+    [](const auto& c) { return c.param.name; });
+
+struct ListCase {
+  std::string name;
+  std::string text;
+  bool readable;
+  std::size_t count;
+};
+
+class ReadSnippetList : public ::testing::TestWithParam<ListCase> {};
+
+TEST_P(ReadSnippetList, TakesOnlyOneArrayBetweenBlanks) {
+  auto list = read_snippet_list(GetParam().text);
+  ASSERT_EQ(list.has_value(), GetParam().readable) << GetParam().text;
+  if (list) {
+    EXPECT_EQ(list->size(), GetParam().count);
+  }
+}
+
+const std::string kElement = "{" + kFields + "}";
+
+INSTANTIATE_TEST_SUITE_P(
+    Documents, ReadSnippetList,
+    ::testing::Values(ListCase{"EmptyArray", "[]", true, 0},
+                      ListCase{"EmptyArrayLineFeed", "[]\n", true, 0},
+                      ListCase{"BlanksAround", " \t\r\n[ \n ]\r\n\t ", true, 0},
+                      ListCase{"OneLine", "[" + kElement + "," + kElement + "]", true, 2},
+                      ListCase{"EmptyText", "", false, 0}, ListCase{"OnlyBlanks", " \n", false, 0},
+                      ListCase{"ByteOrderMark", "\xEF\xBB\xBF[]", false, 0},
+                      ListCase{"SingleObject", kElement, false, 0},
+                      ListCase{"TrailingComma", "[" + kElement + ",]", false, 0},
+                      ListCase{"TextAfterArray", "[] x", false, 0},
+                      ListCase{"SecondArray", "[][]", false, 0},
+                      ListCase{"Unclosed", "[" + kElement, false, 0},
+                      ListCase{"NulAfterArray", std::string("[]\0", 3), false, 0},
+                      ListCase{"FormFeedIsNotABlank", "\f[]", false, 0}),
+    [](const auto& c) { return c.param.name; });
+
+TEST(ReadSnippetList, KeepsFileOrderAndRepeatedIdsAndTriggers) {
+  const std::string text =
+      R"([["same","b","1","","",""],["same","b","2","","",""],["x","a","3","","",""]])";
+  auto list = read_snippet_list(text);
+  ASSERT_TRUE(list) << list.error();
+  ASSERT_EQ(list->size(), 3u);
+  EXPECT_EQ((*list)[0].content, "1");
+  EXPECT_EQ((*list)[1].content, "2");
+  EXPECT_EQ((*list)[2].content, "3");
+}
+
+TEST(ReadSnippetList, ReadsBackWhatTheWriterWrites) {
+  SnippetList list;
+  for (int c = 0; c < 0x80; ++c) {
+    const std::string one(1, static_cast<char>(c));
+    list.push_back({one, "t" + one, "你好" + one + "😀", one + one, "1", "2"});
+  }
+  std::string text;
+  write_snippet_list_json(list, text);
+  auto read = read_snippet_list(text);
+  ASSERT_TRUE(read) << read.error();
+  EXPECT_EQ(*read, list);
+}
+
+}  // namespace
+}  // namespace quillet

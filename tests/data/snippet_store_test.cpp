@@ -1,0 +1,331 @@
+#include "data/snippet_store.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <set>
+#include <string>
+
+#include "platform/folders.hpp"
+#include "test_app.hpp"
+
+namespace quillet {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string read_bytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void write_bytes(const fs::path& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::set<std::string> names_in(const fs::path& folder) {
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    names.insert(entry.path().filename().string());
+  }
+  return names;
+}
+
+class SnippetStore : public ::testing::Test {
+ protected:
+  fs::path folder() const { return t.root.path() / "roaming" / "com.quillet.app"; }
+  fs::path file() const { return folder() / "snippets.json"; }
+  void store_raw(const std::string& bytes) {
+    fs::create_directories(folder());
+    write_bytes(file(), bytes);
+  }
+
+  testing::TestApp t;
+};
+
+const Snippet kFirst{"1782265889123-0042", "sig",       "<p>Best,<br>Ann</p>", "签名",
+                     "1782265889",         "1782265889"};
+const Snippet kSecond{"1782265890000-0000", "q\"\\", "line\n\ttab\x1f/", "😀", "1", "x"};
+
+// Folder resolver that fails a set number of times before it answers.
+class FailingFolders final : public Folders {
+ public:
+  FailingFolders(int failures, fs::path roaming)
+      : failures_(failures), roaming_(std::move(roaming)) {}
+  Result<fs::path> roaming_app_data() const override {
+    if (failures_-- > 0) {
+      return failure("unavailable");
+    }
+    return roaming_;
+  }
+  Result<fs::path> local_app_data() const override { return roaming_; }
+
+ private:
+  mutable int failures_;
+  fs::path roaming_;
+};
+
+// Runs the body with the process's working folder moved into `folder`.
+class WorkingFolder {
+ public:
+  explicit WorkingFolder(const fs::path& folder) : old_(fs::current_path()) {
+    fs::current_path(folder);
+  }
+  ~WorkingFolder() { fs::current_path(old_); }
+
+ private:
+  fs::path old_;
+};
+
+struct DataDirCase {
+  std::string name;
+  int resolver_failures;
+  std::string expected;  // relative to the temporary root; "quillet" alone is the relative path
+};
+
+class DataDir : public ::testing::TestWithParam<DataDirCase> {};
+
+TEST_P(DataDir, FallsBackAndCreatesTheFolder) {
+  testing::TempDir root;
+  WorkingFolder cwd(root.path());
+  auto app_with_fresh_resolver = [&] {
+    App app;
+    app.folders = std::make_shared<FailingFolders>(GetParam().resolver_failures,
+                                                   root.path() / "a" / "roaming");
+    return app;
+  };
+  const fs::path expected =
+      GetParam().expected == "quillet" ? fs::path("quillet") : root.path() / GetParam().expected;
+  EXPECT_EQ(data_dir(app_with_fresh_resolver()), expected);
+  EXPECT_TRUE(fs::is_directory(root.path() / GetParam().expected));
+  EXPECT_EQ(snippets_file_path(app_with_fresh_resolver()), expected / "snippets.json");
+}
+
+INSTANTIATE_TEST_SUITE_P(Resolver, DataDir,
+                         ::testing::Values(DataDirCase{"Found", 0, "a/roaming/com.quillet.app"},
+                                           DataDirCase{"FoundOnSecondAsk", 1, "a/roaming/quillet"},
+                                           DataDirCase{"NeverFound", 2, "quillet"}),
+                         [](const auto& c) { return c.param.name; });
+
+TEST_F(SnippetStore, DataDirIsCreatedAgainAfterRemovalAndLeftAloneWhenItIsAFile) {
+  EXPECT_EQ(data_dir(t.app), folder());
+  fs::remove_all(folder());
+  EXPECT_EQ(data_dir(t.app), folder());
+  EXPECT_TRUE(fs::is_directory(folder()));
+
+  fs::remove_all(folder());
+  write_bytes(folder(), "not a folder");
+  EXPECT_EQ(data_dir(t.app), folder());
+  EXPECT_EQ(read_bytes(folder()), "not a folder");
+}
+
+struct LayoutCase {
+  std::string name;
+  SnippetList list;
+  std::string expected;
+};
+
+class SaveLayout : public SnippetStore, public ::testing::WithParamInterface<LayoutCase> {};
+
+TEST_P(SaveLayout, WritesTheFileByteForByte) {
+  ASSERT_TRUE(save_snippets(t.app, GetParam().list));
+  EXPECT_EQ(read_bytes(file()), GetParam().expected);
+  EXPECT_EQ(load_snippets(t.app), GetParam().list);
+}
+
+const std::string kFirstLines =
+    "  {\n"
+    "    \"id\": \"1782265889123-0042\",\n"
+    "    \"trigger\": \"sig\",\n"
+    "    \"content\": \"<p>Best,<br>Ann</p>\",\n"
+    "    \"tag\": \"签名\",\n"
+    "    \"created_at\": \"1782265889\",\n"
+    "    \"updated_at\": \"1782265889\"\n"
+    "  }";
+const std::string kSecondLines =
+    "  {\n"
+    "    \"id\": \"1782265890000-0000\",\n"
+    "    \"trigger\": \"q\\\"\\\\\",\n"
+    "    \"content\": \"line\\n\\ttab\\u001f/\",\n"
+    "    \"tag\": \"😀\",\n"
+    "    \"created_at\": \"1\",\n"
+    "    \"updated_at\": \"x\"\n"
+    "  }";
+
+INSTANTIATE_TEST_SUITE_P(
+    Lists, SaveLayout,
+    ::testing::Values(
+        LayoutCase{"Empty", {}, "[]"}, LayoutCase{"One", {kFirst}, "[\n" + kFirstLines + "\n]"},
+        LayoutCase{"Two", {kFirst, kSecond}, "[\n" + kFirstLines + ",\n" + kSecondLines + "\n]"}),
+    [](const auto& c) { return c.param.name; });
+
+struct LoadCase {
+  std::string name;
+  std::optional<std::string> file;  // none: no file
+  SnippetList expected;
+};
+
+class LoadFile : public SnippetStore, public ::testing::WithParamInterface<LoadCase> {};
+
+TEST_P(LoadFile, GivesTheListOrNothing) {
+  if (GetParam().file) {
+    store_raw(*GetParam().file);
+  }
+  EXPECT_EQ(load_snippets(t.app), GetParam().expected);
+  // Loading never writes: whatever was there is unchanged, and no file appears.
+  EXPECT_EQ(fs::exists(file()), GetParam().file.has_value());
+  if (GetParam().file) {
+    EXPECT_EQ(read_bytes(file()), *GetParam().file);
+  }
+  EXPECT_TRUE(fs::is_directory(folder()));
+}
+
+const std::string kFirstObject =
+    R"({"id":"1782265889123-0042","trigger":"sig","content":"<p>Best,<br>Ann</p>",)"
+    R"("tag":"签名","created_at":"1782265889","updated_at":"1782265889"})";
+
+std::string hundred_with_one_lacking_tag() {
+  std::string text = "[";
+  for (int i = 0; i < 100; ++i) {
+    text += i ? "," : "";
+    text += i == 57 ? R"({"id":"x","trigger":"t","content":"c","created_at":"1","updated_at":"1"})"
+                    : kFirstObject;
+  }
+  return text + "]";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, LoadFile,
+    ::testing::Values(
+        LoadCase{"Missing", std::nullopt, {}}, LoadCase{"EmptyArray", "[]", {}},
+        LoadCase{"EmptyArrayLineFeed", "[]\n", {}}, LoadCase{"Empty", "", {}},
+        LoadCase{"ByteOrderMark", "\xEF\xBB\xBF[" + kFirstObject + "]", {}},
+        LoadCase{"SingleObject", kFirstObject, {}},
+        LoadCase{"TrailingComma", "[" + kFirstObject + ",]", {}},
+        LoadCase{"TextAfterArray", "[" + kFirstObject + "]x", {}},
+        LoadCase{"OneBadOfHundred", hundred_with_one_lacking_tag(), {}},
+        LoadCase{"InvalidUtf8", "[[\"\xc3\x28\",\"\",\"\",\"\",\"\",\"\"]]", {}},
+        LoadCase{"OneLine", "[" + kFirstObject + "," + kFirstObject + "]", {kFirst, kFirst}},
+        LoadCase{"IndentedOtherwise", "\r\n[\t" + kFirstObject + "\r\n]\r\n", {kFirst}}),
+    [](const auto& c) { return c.param.name; });
+
+TEST_F(SnippetStore, SaveRewritesAForeignLayoutAndDropsUnknownKeys) {
+  store_raw(R"([{"extra":[1,{"x":null}],"id":"a","trigger":"b","content":"c","tag":"d",)"
+            R"("created_at":"1","updated_at":"2"}])");
+  const SnippetList list = load_snippets(t.app);
+  ASSERT_EQ(list.size(), 1u);
+  ASSERT_TRUE(save_snippets(t.app, list));
+  EXPECT_EQ(read_bytes(file()),
+            "[\n  {\n    \"id\": \"a\",\n    \"trigger\": \"b\",\n    \"content\": \"c\",\n"
+            "    \"tag\": \"d\",\n    \"created_at\": \"1\",\n    \"updated_at\": \"2\"\n  }\n]");
+}
+
+TEST_F(SnippetStore, LoadsOfGrowingAndShrinkingFilesGiveEachFileWhole) {
+  // Loads reuse their memory; a longer or shorter file must never show the other's bytes.
+  const SnippetList small{kSecond};
+  const SnippetList large(500, kFirst);
+  for (const SnippetList* list : {&small, &large, &small, &large, &small}) {
+    ASSERT_TRUE(save_snippets(t.app, *list));
+    ASSERT_EQ(load_snippets(t.app), *list);
+  }
+  store_raw("[");
+  EXPECT_TRUE(load_snippets(t.app).empty());
+}
+
+TEST_F(SnippetStore, SaveLeavesOnlyTheFileAndKeepsItsPermissions) {
+  ASSERT_TRUE(save_snippets(t.app, {kFirst}));
+  ASSERT_EQ(::chmod(file().c_str(), 0640), 0);
+  ASSERT_TRUE(save_snippets(t.app, {kFirst, kSecond}));
+  EXPECT_THAT(names_in(folder()), ::testing::ElementsAre("snippets.json"));
+  struct stat info {};
+  ASSERT_EQ(::stat(file().c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0640u);
+  EXPECT_EQ(load_snippets(t.app), (SnippetList{kFirst, kSecond}));
+}
+
+TEST_F(SnippetStore, AFolderNamedLikeTheFileReadsEmptyAndFailsTheSave) {
+  fs::create_directories(file());
+  EXPECT_TRUE(load_snippets(t.app).empty());
+  const Status saved = save_snippets(t.app, {kFirst});
+  ASSERT_FALSE(saved);
+  EXPECT_EQ(saved.error(), "Is a directory (os error 21)");
+  EXPECT_TRUE(fs::is_directory(file()));
+}
+
+TEST_F(SnippetStore, ADataFolderThatIsAFileReadsEmptyAndFailsTheSave) {
+  fs::create_directories(folder().parent_path());
+  write_bytes(folder(), "a file");
+  EXPECT_TRUE(load_snippets(t.app).empty());
+  const Status saved = save_snippets(t.app, {kFirst});
+  ASSERT_FALSE(saved);
+  EXPECT_EQ(saved.error(), "Not a directory (os error 20)");
+  EXPECT_EQ(read_bytes(folder()), "a file");
+}
+
+TEST_F(SnippetStore, APipeNamedLikeTheFileNeitherHangsNorIsReplaced) {
+  fs::create_directories(folder());
+  ASSERT_EQ(::mkfifo(file().c_str(), 0600), 0);
+  EXPECT_TRUE(load_snippets(t.app).empty());
+  EXPECT_FALSE(save_snippets(t.app, {kFirst}));
+  EXPECT_TRUE(fs::is_fifo(file()));
+}
+
+struct UnreadableCase {
+  std::string name;
+  std::string bytes;
+};
+
+class UnreadableFile : public SnippetStore, public ::testing::WithParamInterface<UnreadableCase> {};
+
+TEST_P(UnreadableFile, IsKeptBesideBeforeTheFirstSave) {
+  store_raw(GetParam().bytes);
+  ASSERT_TRUE(load_snippets(t.app).empty());
+  ASSERT_TRUE(save_snippets(t.app, {kFirst}));
+  ASSERT_TRUE(save_snippets(t.app, {kFirst, kSecond}));  // the file is readable now: no new copy
+  EXPECT_THAT(names_in(folder()),
+              ::testing::ElementsAre("snippets.json", "snippets.json.unreadable-1782265889"));
+  EXPECT_EQ(read_bytes(folder() / "snippets.json.unreadable-1782265889"), GetParam().bytes);
+  EXPECT_EQ(load_snippets(t.app), (SnippetList{kFirst, kSecond}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, UnreadableFile,
+    ::testing::Values(UnreadableCase{"Garbage", "{not json"},
+                      UnreadableCase{"ByteOrderMark", "\xEF\xBB\xBF[" + kFirstObject + "]"},
+                      UnreadableCase{"OneBadOfHundred", hundred_with_one_lacking_tag()},
+                      UnreadableCase{"InvalidUtf8", "[\"\xff\"]"}),
+    [](const auto& c) { return c.param.name; });
+
+TEST_F(SnippetStore, CopiesOfOneSecondGetTheirOwnNamesAndEmptyFilesAreNotKept) {
+  store_raw("first");
+  ASSERT_TRUE(save_snippets(t.app, {}));
+  write_bytes(file(), "second");
+  ASSERT_TRUE(save_snippets(t.app, {}));
+  write_bytes(file(), "");
+  ASSERT_TRUE(save_snippets(t.app, {}));
+  EXPECT_THAT(names_in(folder()),
+              ::testing::ElementsAre("snippets.json", "snippets.json.unreadable-1782265889",
+                                     "snippets.json.unreadable-1782265889-1"));
+  EXPECT_EQ(read_bytes(folder() / "snippets.json.unreadable-1782265889"), "first");
+  EXPECT_EQ(read_bytes(folder() / "snippets.json.unreadable-1782265889-1"), "second");
+}
+
+TEST_F(SnippetStore, SaveWritesThroughASymbolicLink) {
+  const fs::path real = t.root.path() / "synced" / "my-snippets.json";
+  fs::create_directories(real.parent_path());
+  write_bytes(real, "[]");
+  fs::create_directories(folder());
+  fs::create_symlink(real, file());
+  ASSERT_TRUE(save_snippets(t.app, {kFirst}));
+  EXPECT_TRUE(fs::is_symlink(file()));
+  EXPECT_EQ(load_snippets(t.app), SnippetList{kFirst});
+  EXPECT_THAT(names_in(real.parent_path()), ::testing::ElementsAre("my-snippets.json"));
+}
+
+}  // namespace
+}  // namespace quillet

@@ -1,0 +1,203 @@
+#include "io/csv_reader.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace quillet {
+namespace {
+
+using Records = std::vector<std::vector<std::string>>;
+
+// A source that hands out at most `chunk` bytes per read, to move every boundary of the input
+// across the reader's buffer refills.
+CsvByteSource chunked_source(const std::string& text, std::size_t chunk) {
+  return [text, chunk, at = std::size_t{0}](char* data,
+                                            std::size_t size) mutable -> Result<std::size_t> {
+    const std::size_t count = std::min({size, chunk, text.size() - at});
+    std::memcpy(data, text.data() + at, count);
+    at += count;
+    return count;
+  };
+}
+
+Result<Records> read_all(CsvReader& reader) {
+  Records records;
+  CsvRecord record;
+  for (;;) {
+    auto read = reader.read_record(record);
+    if (!read) {
+      return failure(read.error());
+    }
+    if (!*read) {
+      return records;
+    }
+    records.push_back(record.fields);
+  }
+}
+
+struct DialectCase {
+  const char* name;
+  std::string input;
+  Records expected;
+  friend void PrintTo(const DialectCase& tested, std::ostream* out) { *out << tested.name; }
+};
+
+class CsvDialect : public ::testing::TestWithParam<std::tuple<DialectCase, std::size_t>> {};
+
+TEST_P(CsvDialect, SplitsRecordsAndFields) {
+  const auto& [dialect, chunk] = GetParam();
+  CsvReader reader(chunked_source(dialect.input, chunk));
+  auto records = read_all(reader);
+  ASSERT_TRUE(records) << records.error();
+  EXPECT_EQ(*records, dialect.expected);
+}
+
+const DialectCase kDialectCases[] = {
+    {"lf_records", "a,b,c\nd,e,f\n", {{"a", "b", "c"}, {"d", "e", "f"}}},
+    {"no_final_line_end", "a,b,c", {{"a", "b", "c"}}},
+    {"crlf_records", "a,b\r\nc,d\r\n", {{"a", "b"}, {"c", "d"}}},
+    {"cr_records", "a,b\rc,d\r", {{"a", "b"}, {"c", "d"}}},
+    {"empty_lines_skipped", "\n\na\n\r\n\r\rb\n\n", {{"a"}, {"b"}}},
+    {"one_bom_skipped",
+     "\xEF\xBB\xBF"
+     "a,b\n",
+     {{"a", "b"}}},
+    {"second_bom_kept",
+     "\xEF\xBB\xBF\xEF\xBB\xBF"
+     "a",
+     {{"\xEF\xBB\xBF"
+       "a"}}},
+    {"bom_only", "\xEF\xBB\xBF", {}},
+    {"bom_later_is_text",
+     "a\n\xEF\xBB\xBF"
+     "b",
+     {{"a"},
+      {"\xEF\xBB\xBF"
+       "b"}}},
+    {"empty_input", "", {}},
+    {"quoted_separators_and_quotes", "\"a,\"\"b\"\"\r\nc\",d\n", {{"a,\"b\"\r\nc", "d"}}},
+    {"quoted_lines_kept", "\"one\ntwo\rthree\r\nfour\"\n", {{"one\ntwo\rthree\r\nfour"}}},
+    {"never_trims", " a , b \t\n", {{" a ", " b \t"}}},
+    {"blank_line_is_a_record", " \n", {{" "}}},
+    {"empty_fields", ",,\na,\n", {{"", "", ""}, {"a", ""}}},
+    {"empty_quoted_field", "\"\",x\n", {{"", "x"}}},
+    {"any_record_length", "a\nb,c,d,e\n", {{"a"}, {"b", "c", "d", "e"}}},
+    {"backslash_is_ordinary", "a\\,\"b\\\"\n", {{"a\\", "b\\"}}},
+    {"hash_is_no_comment", "#a,b\n", {{"#a", "b"}}},
+    {"quote_inside_bare_field", "ab\"c\",d\n", {{"ab\"c\"", "d"}}},
+    {"text_after_closing_quote", "\"ab\"cd,e\n", {{"abcd", "e"}}},
+    {"unclosed_quote_runs_to_end", "\"abc\ndef", {{"abc\ndef"}}},
+    {"chinese_text", "触发词,描述\n你好,世界\n", {{"触发词", "描述"}, {"你好", "世界"}}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, CsvDialect,
+                         ::testing::Combine(::testing::ValuesIn(kDialectCases),
+                                            ::testing::Values(std::size_t{1}, std::size_t{2},
+                                                              std::size_t{8192})),
+                         [](const auto& tested) {
+                           return std::string(std::get<0>(tested.param).name) + "_chunk" +
+                                  std::to_string(std::get<1>(tested.param));
+                         });
+
+TEST(CsvReader, LongQuotedFieldCrossesManyBuffers) {
+  std::string content;
+  for (int i = 0; i < 5000; ++i) {
+    content += "line " + std::to_string(i) + ", with \"\"quotes\"\"\r\n";
+  }
+  const std::string input = "x,\"" + content + "\",y\nz\n";
+  std::string expected;
+  for (int i = 0; i < 5000; ++i) {
+    expected += "line " + std::to_string(i) + ", with \"quotes\"\r\n";
+  }
+  CsvReader reader(csv_text_source(input));
+  auto records = read_all(reader);
+  ASSERT_TRUE(records) << records.error();
+  EXPECT_EQ(*records, (Records{{"x", expected, "y"}, {"z"}}));
+}
+
+TEST(CsvReader, RecordsKnowTheirNumberLineAndByte) {
+  const std::string input =
+      "\xEF\xBB\xBF"
+      "h1,h2\r\n\r\n\"x\ny\",z\nlast";
+  CsvReader reader(csv_text_source(input));
+  struct Where {
+    std::uint64_t index, line, byte;
+    bool operator==(const Where&) const = default;
+  };
+  std::vector<Where> seen;
+  CsvRecord record;
+  while (auto read = reader.read_record(record)) {
+    if (!*read) {
+      break;
+    }
+    seen.push_back({record.index, record.line, record.byte});
+  }
+  EXPECT_EQ(seen, (std::vector<Where>{{0, 1, 3}, {1, 3, 12}, {2, 5, 20}}));
+}
+
+struct Utf8Case {
+  const char* name;
+  std::string input;
+  std::string error;
+  friend void PrintTo(const Utf8Case& tested, std::ostream* out) { *out << tested.name; }
+};
+
+class CsvInvalidUtf8 : public ::testing::TestWithParam<Utf8Case> {};
+
+TEST_P(CsvInvalidUtf8, NamesRecordLineFieldAndBytes) {
+  CsvReader reader(csv_text_source(GetParam().input));
+  auto records = read_all(reader);
+  ASSERT_FALSE(records);
+  EXPECT_EQ(records.error(), GetParam().error);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CsvInvalidUtf8,
+    ::testing::Values(
+        Utf8Case{"gbk_header", "\xB4\xA5\xB7\xA2\xB4\xCA,\xC3\xE8\xCA\xF6\n",
+                 "CSV parse error: record 0 (line 1, field: 0, byte: 0): invalid utf-8: invalid "
+                 "UTF-8 in field 0 near byte index 0"},
+        Utf8Case{"later_field_after_valid_prefix", "h\r\n\r\n触,ok,ab\xC3(\n",
+                 "CSV parse error: record 1 (line 3, field: 2, byte: 5): invalid utf-8: invalid "
+                 "UTF-8 in field 2 near byte index 2"},
+        Utf8Case{"first_bad_field_wins", "\xFF,\xFE\n",
+                 "CSV parse error: record 0 (line 1, field: 0, byte: 0): invalid utf-8: invalid "
+                 "UTF-8 in field 0 near byte index 0"},
+        Utf8Case{"after_bom",
+                 "\xEF\xBB\xBF"
+                 "a,\xED\xA0\x80\n",
+                 "CSV parse error: record 0 (line 1, field: 1, byte: 3): invalid utf-8: invalid "
+                 "UTF-8 in field 1 near byte index 0"},
+        Utf8Case{"cut_sequence_at_end", "ok\n\xE4\xBD",
+                 "CSV parse error: record 1 (line 2, field: 0, byte: 3): invalid utf-8: invalid "
+                 "UTF-8 in field 0 near byte index 0"},
+        Utf8Case{"overlong_slash", "a\xC0\xAF",
+                 "CSV parse error: record 0 (line 1, field: 0, byte: 0): invalid utf-8: invalid "
+                 "UTF-8 in field 0 near byte index 1"}),
+    [](const auto& tested) { return std::string(tested.param.name); });
+
+TEST(CsvReader, PassesOnTheSourcesReadError) {
+  int calls = 0;
+  CsvReader reader([&calls](char* data, std::size_t size) -> Result<std::size_t> {
+    if (calls++ == 0) {
+      std::memcpy(data, "a,b\nc", std::min<std::size_t>(size, 5));
+      return 5;
+    }
+    return failure("Input/output error (os error 5)");
+  });
+  CsvRecord record;
+  auto first = reader.read_record(record);
+  ASSERT_TRUE(first && *first);
+  EXPECT_EQ(record.fields, (std::vector<std::string>{"a", "b"}));
+  auto second = reader.read_record(record);
+  ASSERT_FALSE(second);
+  EXPECT_EQ(second.error(), "Input/output error (os error 5)");
+}
+
+}  // namespace
+}  // namespace quillet

@@ -1,0 +1,155 @@
+#include "io/import_csv.hpp"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "files.hpp"
+#include "io/csv_writer.hpp"
+#include "log_capture.hpp"
+#include "temp_dir.hpp"
+
+namespace quillet {
+namespace {
+
+constexpr std::string_view kHeader = "触发词,描述,内容\n";
+
+class ImportFile : public ::testing::Test {
+ protected:
+  Result<std::vector<CsvItem>> parse(std::string_view bytes) {
+    testing::write_file(path(), std::string(bytes));
+    return parse_import_csv(path());
+  }
+  std::string path() const { return (dir_.path() / "import.csv").string(); }
+
+ private:
+  testing::TempDir dir_;
+};
+
+struct ErrorCase {
+  const char* name;
+  std::string bytes;
+  std::string error;
+  friend void PrintTo(const ErrorCase& tested, std::ostream* out) { *out << tested.name; }
+};
+
+class ImportFileError : public ImportFile, public ::testing::WithParamInterface<ErrorCase> {};
+
+TEST_P(ImportFileError, AnswersTheMessage) {
+  testing::LogCapture log;
+  auto rows = parse(GetParam().bytes);
+  ASSERT_FALSE(rows);
+  EXPECT_EQ(rows.error(), GetParam().error);
+  EXPECT_TRUE(log.lines().empty());
+}
+
+const std::string kLayoutError =
+    "表格格式错误，请按模版格式导入（需要「触发词」「描述」「内容」三列）";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ImportFileError,
+    ::testing::Values(
+        ErrorCase{"empty_file", "", "文件为空，缺少表头"},
+        ErrorCase{"bom_only", "\xEF\xBB\xBF", "文件为空，缺少表头"},
+        ErrorCase{"empty_lines_only", "\r\n\n\r", "文件为空，缺少表头"},
+        ErrorCase{"two_header_columns", "触发词,描述\na,b\n", kLayoutError},
+        ErrorCase{"columns_swapped", "描述,触发词,内容\na,b,c\n",
+                  "表格格式错误：第 1 列应为「触发词」，实际为「描述」"},
+        ErrorCase{"third_column_named_otherwise", "触发词, 描述 ,正文 \na,b,c\n",
+                  "表格格式错误：第 3 列应为「内容」，实际为「正文」"},
+        ErrorCase{"header_only", std::string(kHeader), "文件中没有有效数据"},
+        ErrorCase{"no_row_kept", std::string(kHeader) + "a,b\n  ,x,y\n\u3000,x,y\n\n",
+                  "文件中没有有效数据"},
+        ErrorCase{"gbk_header",
+                  "\xB4\xA5\xB7\xA2\xB4\xCA,\xC3\xE8\xCA\xF6,\xC4\xDA\xC8\xDD\r\na,b,c\r\n",
+                  "读取表头失败: CSV parse error: record 0 (line 1, field: 0, byte: 0): invalid "
+                  "utf-8: invalid UTF-8 in field 0 near byte index 0"},
+        ErrorCase{"bad_data_row_drops_all", std::string(kHeader) + "a,b,c\nd,e,f\xFF\n",
+                  "读取数据行失败: CSV parse error: record 2 (line 3, field: 2, byte: 30): "
+                  "invalid utf-8: invalid UTF-8 in field 2 near byte index 1"}),
+    [](const auto& tested) { return std::string(tested.param.name); });
+
+TEST(ImportFileOpen, MissingFileNamesTheSystemsReason) {
+  testing::TempDir dir;
+  auto rows = parse_import_csv((dir.path() / "gone.csv").string());
+  ASSERT_FALSE(rows);
+  EXPECT_EQ(rows.error(), "无法打开文件: No such file or directory (os error 2)");
+}
+
+struct HeaderCase {
+  const char* name;
+  std::string header;
+  friend void PrintTo(const HeaderCase& tested, std::ostream* out) { *out << tested.name; }
+};
+
+class ImportHeaderAccepted : public ImportFile, public ::testing::WithParamInterface<HeaderCase> {};
+
+TEST_P(ImportHeaderAccepted, ReadsTheRow) {
+  auto rows = parse(GetParam().header + "a,b,c\n");
+  ASSERT_TRUE(rows) << rows.error();
+  EXPECT_EQ(*rows, (std::vector<CsvItem>{{"a", "b", "c"}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ImportHeaderAccepted,
+    ::testing::Values(HeaderCase{"with_bom", "\xEF\xBB\xBF触发词,描述,内容\n"},
+                      HeaderCase{"two_boms", "\xEF\xBB\xBF\xEF\xBB\xBF触发词,描述,内容\n"},
+                      HeaderCase{"crlf", "触发词,描述,内容\r\n"},
+                      HeaderCase{"blanks_and_ideographic_spaces",
+                                 " 触发词\t,\u3000描述\u3000,\u00A0内容 \n"},
+                      HeaderCase{"mark_after_blanks", " \uFEFF\uFEFF触发词,描述,内容\n"},
+                      HeaderCase{"fourth_column", "触发词,描述,内容,备注\n"},
+                      HeaderCase{"quoted_names", "\"触发词\",\"描述\",\"内容\"\n"}),
+    [](const auto& tested) { return std::string(tested.param.name); });
+
+TEST_F(ImportFile, MarkBeforeBlanksIsNotCleaned) {
+  // Blanks are trimmed first and the marks stripped after, so a mark before a blank stays.
+  auto rows = parse("触发词,\uFEFF 描述,内容\na,b,c\n");
+  ASSERT_FALSE(rows);
+  EXPECT_EQ(rows.error(), "表格格式错误：第 2 列应为「描述」，实际为「 描述」");
+}
+
+TEST_F(ImportFile, KeepsRowsByTheRules) {
+  testing::LogCapture log;
+  auto rows = parse(std::string(kHeader) +
+                    "  abc ,  desc\u3000, content  \n"  // trigger and tag trimmed, content kept
+                    "two,fields\n"                      // too short: skipped
+                    " \t,x,y\n"                         // blank trigger: skipped
+                    "\n"                                // empty line: no record
+                    "four,d,c,ignored\n"                // fields after the third ignored
+                    "multi,,\"line 1\nline 2\r\nline 3\"\n"
+                    "abc,again,same new trigger twice\n");
+  ASSERT_TRUE(rows) << rows.error();
+  EXPECT_EQ(*rows, (std::vector<CsvItem>{{"abc", "desc", " content  "},
+                                         {"four", "d", "c"},
+                                         {"multi", "", "line 1\nline 2\r\nline 3"},
+                                         {"abc", "again", "same new trigger twice"}}));
+  EXPECT_EQ(log.lines(), (std::vector<testing::LoggedLine>{{log::Level::Info, "app_lib::io",
+                                                            "📥 解析完成: " + path() + " → 4 条"}}));
+}
+
+TEST(ImportRoundTrip, ExportedFileReadsBackTheSameRows) {
+  const SnippetList stored = {
+      {"1-0001", "sig", "Best,\n\"Quill\"\r\nthe end", "签名, with comma", "1", "2"},
+      {"1-0002", "#hash", "C:\\path\\to", "", "1", "1"},
+      {"1-0003", "你好", "<p style=\"color: red\">你好，世界</p>", "问候", "1", "1"},
+      {"1-0004", "blank", "  spaced content  ", "  spaced tag  ", "1", "1"},
+      {"1-0005", "quote", "\"", "\"\"", "1", "1"},
+  };
+  testing::TempDir dir;
+  const std::string path = (dir.path() / "export.csv").string();
+  ASSERT_TRUE(write_snippets_csv(path, stored));
+  auto rows = parse_import_csv(path);
+  ASSERT_TRUE(rows) << rows.error();
+  std::vector<CsvItem> expected;
+  for (const Snippet& snippet : stored) {
+    expected.push_back({snippet.trigger, snippet.tag, snippet.content});
+  }
+  expected[3].tag = "spaced tag";  // descriptions come back trimmed
+  EXPECT_EQ(*rows, expected);
+}
+
+}  // namespace
+}  // namespace quillet

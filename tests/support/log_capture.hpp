@@ -1,0 +1,49 @@
+// Collects every log record written while it lives, for tests that check log lines.
+#pragma once
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "lib/logging.hpp"
+
+namespace quillet::testing {
+
+struct LoggedLine {
+  log::Level level;
+  std::string target;
+  std::string message;
+  bool operator==(const LoggedLine&) const = default;
+};
+
+class LogCapture {
+ public:
+  LogCapture() {
+    log::set_observer([this](const log::Record& record) {
+      std::lock_guard lock(mutex_);
+      lines_.push_back({record.level, std::string(record.target), std::string(record.message)});
+    });
+  }
+  ~LogCapture() { log::set_observer(nullptr); }
+  LogCapture(const LogCapture&) = delete;
+  LogCapture& operator=(const LogCapture&) = delete;
+
+  std::vector<LoggedLine> lines() const {
+    std::lock_guard lock(mutex_);
+    return lines_;
+  }
+
+  std::vector<std::string> messages() const {
+    std::vector<std::string> texts;
+    for (const LoggedLine& line : lines()) {
+      texts.push_back(line.message);
+    }
+    return texts;
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<LoggedLine> lines_;
+};
+
+}  // namespace quillet::testing
