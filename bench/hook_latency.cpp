@@ -15,13 +15,13 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using SteadyClock = std::chrono::steady_clock;
 
 struct Seen {
   std::mutex lock;
   std::condition_variable changed;
   std::size_t presses = 0;
-  Clock::time_point last;
+  SteadyClock::time_point last;
 };
 
 double percentile(std::vector<double> values, double p) {
@@ -41,7 +41,7 @@ int main(int argc, char** argv) {
   std::thread listener([&] {
     const auto outcome = hook.listen([&](const quillet::InputEvent& event) {
       if (event.kind == quillet::InputEventKind::KeyPress) {
-        const auto now = Clock::now();
+        const auto now = SteadyClock::now();
         std::lock_guard guard(seen.lock);
         ++seen.presses;
         seen.last = now;
@@ -77,7 +77,7 @@ int main(int argc, char** argv) {
       std::lock_guard guard(seen.lock);
       before = seen.presses;
     }
-    const auto sent = Clock::now();
+    const auto sent = SteadyClock::now();
     sender.send(press);
     std::unique_lock guard(seen.lock);
     if (!seen.changed.wait_for(guard, std::chrono::seconds(2),

@@ -95,12 +95,8 @@ constexpr Command kCommands[] = {
     {"scan_import", [](const App& app, const CommandArgs&) { return answer_of(scan_import(app)); }},
     {"commit_import",
      [](const App& app, const CommandArgs& args) {
-       return with_args(
-           args,
-           [&](CsvItemList items, ConflictDecisionList decisions) {
-             return commit_import(app, items, decisions);
-           },
-           CsvItemsArg{"items"}, ConflictDecisionsArg{"decisions"});
+       return with_args(app, args, commit_import, CsvItemsArg{"items"},
+                        ConflictDecisionsArg{"decisions"});
      }},
     {"export_snippets",
      [](const App& app, const CommandArgs&) { return answer_of(export_snippets(app)); }},

@@ -26,7 +26,7 @@
 namespace quillet {
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using SteadyClock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
 // How long a reader waits for the owner's next step (its answer, or the next INCR chunk).
@@ -65,7 +65,7 @@ struct Transfer {
   std::shared_ptr<const std::string> data;
   std::size_t offset = 0;
   bool finished = false;  // the empty closing chunk has been written
-  Clock::time_point deadline;
+  SteadyClock::time_point deadline;
 };
 
 template <class Reply>
@@ -108,8 +108,8 @@ class X11Clipboard::Owner {
   void notify(const xcb_selection_request_event_t& request, xcb_atom_t property);
   void advance(Transfer& transfer);
   void stop_watching(xcb_window_t requestor);
-  void expire(Clock::time_point now);
-  int poll_timeout(Clock::time_point now) const;
+  void expire(SteadyClock::time_point now);
+  int poll_timeout(SteadyClock::time_point now) const;
   void fail_everything();
   xcb_atom_t intern(std::string_view name);
   std::optional<std::string> take_read_property(xcb_atom_t* type);
@@ -136,7 +136,7 @@ class X11Clipboard::Owner {
   // Owner thread only.
   std::optional<Task> current_;
   Step step_ = Step::None;
-  Clock::time_point step_deadline_;
+  SteadyClock::time_point step_deadline_;
   std::string incoming_;
   std::shared_ptr<const Payload> owned_;
   xcb_timestamp_t owned_since_ = 0;
@@ -280,7 +280,7 @@ void X11Clipboard::Owner::run() {
       fail_everything();
       return;
     }
-    expire(Clock::now());
+    expire(SteadyClock::now());
     if (!current_) {
       start_next_task();
     }
@@ -294,15 +294,15 @@ void X11Clipboard::Owner::run() {
     for (auto& entry : watched) {
       entry.revents = 0;
     }
-    poll(watched.data(), watched.size(), poll_timeout(Clock::now()));
+    poll(watched.data(), watched.size(), poll_timeout(SteadyClock::now()));
     std::array<char, 64> sink{};
     while (read(wake_read_, sink.data(), sink.size()) > 0) {
     }
   }
 }
 
-int X11Clipboard::Owner::poll_timeout(Clock::time_point now) const {
-  std::optional<Clock::time_point> next;
+int X11Clipboard::Owner::poll_timeout(SteadyClock::time_point now) const {
+  std::optional<SteadyClock::time_point> next;
   if (step_ != Step::None) {
     next = step_deadline_;
   }
@@ -316,7 +316,7 @@ int X11Clipboard::Owner::poll_timeout(Clock::time_point now) const {
   return static_cast<int>(std::clamp<long long>(wait, 0, 60'000));
 }
 
-void X11Clipboard::Owner::expire(Clock::time_point now) {
+void X11Clipboard::Owner::expire(SteadyClock::time_point now) {
   if (step_ != Step::None && now >= step_deadline_) {
     if (step_ == Step::OwnTimestamp) {
       finish_own(false);
@@ -360,7 +360,7 @@ void X11Clipboard::Owner::start_next_task() {
 // A zero-length append to a property of our own window: the server answers with a
 // PropertyNotify that carries its current time, the timestamp that selection requests need.
 void X11Clipboard::Owner::request_timestamp() {
-  step_deadline_ = Clock::now() + kReadPatience;
+  step_deadline_ = SteadyClock::now() + kReadPatience;
   xcb_change_property(connection_, XCB_PROP_MODE_APPEND, window_, atoms_.stamp_property,
                       XCB_ATOM_INTEGER, 32, 0, nullptr);
 }
@@ -382,7 +382,7 @@ void X11Clipboard::Owner::on_timestamp(xcb_timestamp_t time) {
     xcb_convert_selection(connection_, window_, atoms_.clipboard, atoms_.utf8, atoms_.read_property,
                           time);
     step_ = Step::ReadNotify;
-    step_deadline_ = Clock::now() + kReadPatience;
+    step_deadline_ = SteadyClock::now() + kReadPatience;
   }
 }
 
@@ -453,7 +453,7 @@ void X11Clipboard::Owner::on_property(const xcb_property_notify_event_t& event) 
         finish_read(std::move(incoming_));
       } else {
         incoming_ += *chunk;
-        step_deadline_ = Clock::now() + kReadPatience;
+        step_deadline_ = SteadyClock::now() + kReadPatience;
       }
     }
     return;
@@ -509,7 +509,7 @@ void X11Clipboard::Owner::on_selection_notify(const xcb_selection_notify_event_t
   if (text && type == atoms_.incr) {
     // Deleting the property (done by the read) asks the owner for the first chunk.
     step_ = Step::ReadIncr;
-    step_deadline_ = Clock::now() + kReadPatience;
+    step_deadline_ = SteadyClock::now() + kReadPatience;
     incoming_.clear();
     return;
   }
@@ -560,7 +560,7 @@ bool X11Clipboard::Owner::serve(const xcb_selection_request_event_t& request, xc
     return transfer.requestor == request.requestor && transfer.property == property;
   });
   transfers_.push_back(Transfer{request.requestor, property, target, std::move(data), 0, false,
-                                Clock::now() + kTransferPatience});
+                                SteadyClock::now() + kTransferPatience});
   return true;
 }
 
@@ -571,7 +571,7 @@ void X11Clipboard::Owner::advance(Transfer& transfer) {
       transfer.data->data() + transfer.offset);
   transfer.offset += size;
   transfer.finished = size == 0;
-  transfer.deadline = Clock::now() + kTransferPatience;
+  transfer.deadline = SteadyClock::now() + kTransferPatience;
 }
 
 // Our interest in a requestor's properties ends with its last transfer.
