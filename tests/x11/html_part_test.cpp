@@ -34,7 +34,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "<html>\r\n<body>\r\n<!--StartFragment-->abc<!--EndFragment-->\r\n</body>\r\n"
                  "</html>"},
         HtmlCase{"content_that_mentions_the_header_names",
-                 "Version:0.9\r\nStartHTML:0000000051\r\nEndHTML:0000000076\r\n\r\n"
+                 "Version:0.9\r\nStartHTML:0000000057\r\nEndHTML:0000000086\r\n\r\n"
                  "<p>\nStartHTML:1\nEndHTML:2</p>",
                  "<p>\nStartHTML:1\nEndHTML:2</p>"},
         HtmlCase{"end_beyond_the_document",
