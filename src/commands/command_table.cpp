@@ -95,18 +95,12 @@ constexpr Command kCommands[] = {
     {"scan_import", [](const App& app, const CommandArgs&) { return answer_of(scan_import(app)); }},
     {"commit_import",
      [](const App& app, const CommandArgs& args) {
-       return with_args(
-           args,
-           [&](CsvItemList items, ConflictDecisionList decisions) {
-             return commit_import(app, items, decisions);
-           },
-           CsvItemsArg{"items"}, ConflictDecisionsArg{"decisions"});
+       return with_args(app, args, commit_import, CsvItemsArg{"items"},
+                        ConflictDecisionsArg{"decisions"});
      }},
     {"export_snippets",
      [](const App& app, const CommandArgs&) { return answer_of(export_snippets(app)); }},
     {"repair_data", [](const App& app, const CommandArgs&) { return answer_of(repair_data(app)); }},
-    // The import commands read their rows with CsvItemsArg{"items"} and
-    // ConflictDecisionsArg{"decisions"}.
 };
 
 }  // namespace
