@@ -7,6 +7,7 @@ by WebKitWebDriver so that the test drives its real page. Everything ends with t
 from __future__ import annotations
 
 import json
+import os
 import subprocess
 import sys
 from pathlib import Path
@@ -21,6 +22,7 @@ from webdriver import WebDriver  # noqa: E402
 PROGRAM = build_dir() / "src" / "lib" / "quillet"
 ARTIFACTS = build_dir() / "e2e-artifacts"
 TEXT_TARGET = Path(__file__).with_name("text_target.py")
+CAPTURE_SCREEN = Path(__file__).with_name("capture_screen.py")
 TITLE = "Quillet"
 TARGET_TITLE = "Quillet e2e text target"
 
@@ -52,6 +54,12 @@ class QuilletDesktop:
             "LANG": "C.UTF-8",
         })
         self.session.env.pop("QUILLET_ALLOW_AUTOMATION", None)
+        # The desktop's settings in a file of the home. The file choosers open on the working
+        # folder (the home) rather than on the recent files, where Return ignores a typed path.
+        self.session.env["GSETTINGS_BACKEND"] = "keyfile"
+        settings = self.home / ".config" / "glib-2.0" / "settings" / "keyfile"
+        settings.parent.mkdir(parents=True)
+        settings.write_text("[org/gtk/settings/file-chooser]\nstartup-mode='cwd'\n")
         self.watcher = start_watcher(self.session)
 
     def close(self):
@@ -98,7 +106,8 @@ class QuilletDesktop:
 
     def start_with_webdriver(self) -> WebDriver:
         """The program launched by WebKitWebDriver, set up and in the tray."""
-        self.driver = WebDriver(self.session, str(PROGRAM), env={"QUILLET_ALLOW_AUTOMATION": "1"})
+        self.driver = WebDriver(self.session, str(PROGRAM), env={"QUILLET_ALLOW_AUTOMATION": "1"},
+                                cwd=self.home)
         self.wait_for_log("🪟 最小化按钮已彻底移除")
         return self.driver
 
@@ -140,20 +149,65 @@ class QuilletDesktop:
         return window
 
     def answer_file_chooser(self, title: str, path: Path, timeout: float = 20.0) -> None:
-        """Picks a path in the program's GTK file chooser, as a user typing it would: the
-        location field (Ctrl+L), the path, Return."""
+        """Picks a path in the program's GTK file chooser as a user would: the location field
+        (Ctrl+L), the path pasted into it, Return. Pasted, not typed: the field's completion
+        rewrites a path typed key by key. Return waits until the chooser has fetched the text."""
         chooser = self.session.wait_for_window(f"^{title}$", timeout)
-        self.session.focus(chooser)
-        self.session.key("ctrl+l")
-        self.session.type_text(str(path))
-        self.session.key("Return")
-        wait_for(lambda: self.session.find_window(f"^{title}$") is None,
-                 f"the chooser {title!r} to close", timeout)
+        paster = ClipboardText(self.session, str(path))
+        try:
+            self.session.focus(chooser)
+            self.session.key("ctrl+l")
+            self.session.key("ctrl+v")
+            paster.wait_until_fetched()
+            self.session.key("Return")
+            wait_for(lambda: self.session.find_window(f"^{title}$") is None,
+                     f"the chooser {title!r} to close", timeout)
+        except HarnessError as error:
+            picture = self.capture("chooser-left-open.png")
+            raise HarnessError(f"{error} (the screen: {picture})") from None
+        finally:
+            self.session.end(paster.child)
+
+    def capture(self, name: str, window: Optional[str] = None) -> Path:
+        """A PNG of the screen or of one window, kept in the build folder for review."""
+        ARTIFACTS.mkdir(parents=True, exist_ok=True)
+        path = ARTIFACTS / name
+        self.session.run([sys.executable, str(CAPTURE_SCREEN), str(path),
+                          *([window] if window else [])])
+        return path
 
     # -- the text target ---------------------------------------------------------------------
 
     def open_text_target(self) -> "TextTarget":
         return TextTarget(self)
+
+
+class ClipboardText:
+    """The CLIPBOARD owned by xclip with a text, telling when a client has fetched it (xclip's
+    verbose output counts the transfers it has served)."""
+
+    def __init__(self, session, text: str):
+        self.child = session.start(["xclip", "-selection", "clipboard", "-i", "-verbose"],
+                                   stdin=subprocess.PIPE, stderr=subprocess.PIPE)
+        self.child.popen.stdin.write(text.encode())
+        self.child.popen.stdin.close()
+        self.child.popen.stdin = None
+        self._output = b""
+        os.set_blocking(self.child.popen.stderr.fileno(), False)
+        self._wait_for_request(1, "xclip to own the clipboard")
+
+    def _wait_for_request(self, number: int, what: str) -> None:
+        line = f"Waiting for selection request number {number}\n".encode()
+
+        def seen():
+            chunk = self.child.popen.stderr.read()
+            if chunk:
+                self._output += chunk
+            return line in self._output
+        wait_for(seen, what)
+
+    def wait_until_fetched(self) -> None:
+        self._wait_for_request(2, "the text to be fetched from the clipboard")
 
 
 class TextTarget:
@@ -187,3 +241,22 @@ class TextTarget:
             wait_for(lambda: self.text() == expected, what, timeout)
         except HarnessError as error:
             raise HarnessError(f"{error}; the field holds {self.text()!r}") from None
+
+
+def stored_snippet(number: int, trigger: str, content: str, tag: str = "") -> dict:
+    """A snippet record as snippets.json holds it; a higher number is a newer snippet."""
+    seconds = str(1_700_000_000 + number)
+    return {"id": f"{seconds}000-{number:04d}", "trigger": trigger, "content": content,
+            "tag": tag, "created_at": seconds, "updated_at": seconds}
+
+
+def template_csv(rows: list[tuple[str, str, str]]) -> bytes:
+    """The template CSV as the program writes it: byte-order mark, header, one line per row,
+    a field quoted only when it holds a comma, a quote or a line break."""
+    def field(text: str) -> str:
+        if any(c in text for c in ',"\r\n'):
+            return '"' + text.replace('"', '""') + '"'
+        return text
+    lines = [("触发词", "描述", "内容"), *rows]
+    return b"\xef\xbb\xbf" + "".join(",".join(map(field, row)) + "\n"
+                                     for row in lines).encode("utf-8")

@@ -10,7 +10,7 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).parent))
 
-from quillet_desktop import QuilletDesktop  # noqa: E402
+from desktop_test import PAUSED, STARTED, DesktopTest  # noqa: E402
 
 from harness import wait_for  # noqa: E402  (put on the path by quillet_desktop)
 
@@ -25,41 +25,6 @@ SETUP_LINES = [
     "[app_lib::keyboard][WARN] ⚠️  如果替换不生效，请以管理员身份重新运行此程序。",
     "[app_lib][INFO] 🪟 最小化按钮已彻底移除",
 ]
-
-STARTED = "Quillet (已启动)"
-PAUSED = "Quillet (已暂停)"
-
-
-class DesktopTest(unittest.TestCase):
-    def setUp(self):
-        self.desktop = QuilletDesktop()
-        self.addCleanup(self.desktop.close)
-
-    def add_snippet_in_dialog(self, driver, trigger, tag, content_text):
-        """The floating add button, the dialog's three fields, its save button."""
-        driver.click(driver.wait_for_element('button[title="新建片段"]'))
-        dialog_title = driver.wait_for_element(".editor-dialog h2")
-        self.assertEqual(driver.text(dialog_title), "新建片段")
-        driver.send_keys(driver.wait_for_element("#trigger-input"), trigger)
-        driver.send_keys(driver.wait_for_element("#tag-input"), tag)
-        driver.send_keys(driver.wait_for_element(".editor-dialog [contenteditable=true]"),
-                         content_text)
-        driver.click(driver.button("添加"))
-        driver.wait_until("return document.body.innerText.includes('✅ 保存成功')",
-                          "the saved message")
-        # The dialog stays open as the edit dialog of the new snippet.
-        self.assertEqual(driver.text(dialog_title), "编辑片段")
-        driver.click(driver.button("取消"))
-        self.wait_for_cards(driver, lambda triggers: trigger in triggers)
-
-    def card_triggers(self, driver):
-        return driver.execute(
-            "return [...document.querySelectorAll('[data-id]')]"
-            ".map(card => card.querySelector('.font-mono').textContent)")
-
-    def wait_for_cards(self, driver, condition, what="the cards"):
-        return wait_for(lambda: (lambda t: t if condition(t) else None)(self.card_triggers(driver)),
-                        what)
 
 
 class StartAndExpansion(DesktopTest):

@@ -10,7 +10,6 @@ Elements are the W3C element references (plain strings here). Waits poll with a 
 
 from __future__ import annotations
 
-import base64
 import json
 import socket
 import urllib.error
@@ -40,11 +39,11 @@ def free_loopback_port() -> int:
 
 
 class WebDriver:
-    def __init__(self, session, program: str, env: Optional[dict] = None,
+    def __init__(self, session, program: str, env: Optional[dict] = None, cwd=None,
                  start_timeout: float = 60.0):
         self.port = free_loopback_port()
         self.base = f"http://127.0.0.1:{self.port}"
-        self.driver = session.start(["WebKitWebDriver", f"--port={self.port}"], env=env)
+        self.driver = session.start(["WebKitWebDriver", f"--port={self.port}"], env=env, cwd=cwd)
         wait_for(self._ready, "WebKitWebDriver to answer /status", 20.0)
         capabilities = {"capabilities": {"alwaysMatch": {
             "webkitgtk:browserOptions": {"binary": str(program), "args": []}}}}
@@ -138,7 +137,7 @@ class WebDriver:
     def enabled(self, element: str) -> bool:
         return bool(self.command("GET", f"/element/{element}/enabled"))
 
-    # -- alerts and pictures -----------------------------------------------------------------
+    # -- alerts -----------------------------------------------------------------
 
     def alert_text(self) -> Optional[str]:
         try:
@@ -147,6 +146,3 @@ class WebDriver:
             if error.error == "no such alert":
                 return None
             raise
-
-    def screenshot_png(self) -> bytes:
-        return base64.b64decode(self.command("GET", "/screenshot"))
