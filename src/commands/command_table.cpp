@@ -64,9 +64,7 @@ CommandAnswer with_args(const App& app, const CommandArgs& args, Body body, Args
 // The whole vocabulary of the page's bridge, one entry per command: its name, then the call that
 // reads its arguments (key and type, in order) and runs its body. A body takes the application
 // handle and the argument values and gives T, Result<T> or Status, where T has a
-// write_answer_json overload. A command without arguments answers its body's result directly:
-//   {"export_snippets", [](const App& app, const CommandArgs&) {
-//      return answer_of(export_snippets(app)); }},
+// write_answer_json overload; a command without arguments answers its body's result directly.
 constexpr Command kCommands[] = {
     {"get_snippets",
      [](const App& app, const CommandArgs&) { return answer_of(get_snippets(app)); }},

@@ -172,7 +172,9 @@ tl::expected<void, int> read_regular_file(const std::filesystem::path& path, std
   into.size = 0;
   auto grow_to = [&](std::size_t capacity) {
     auto larger = std::make_unique_for_overwrite<char[]>(capacity + probe);
-    std::memcpy(larger.get(), into.data.get(), into.size);
+    if (into.size > 0) {
+      std::memcpy(larger.get(), into.data.get(), into.size);
+    }
     into.data = std::move(larger);
     into.capacity = capacity;
     into.padding = probe;

@@ -19,7 +19,8 @@ bool trigger_types_a_character(std::uint16_t key) {
 }  // namespace
 
 void handle_input_event(const App& app, const InputEvent& event) {
-  handle_input_event(app, event, start_expansion_thread);
+  static const ExpansionLauncher detached_thread = start_expansion_thread;
+  handle_input_event(app, event, detached_thread);
 }
 
 void handle_input_event(const App& app, const InputEvent& event, const ExpansionLauncher& launch) {

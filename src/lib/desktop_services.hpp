@@ -7,6 +7,9 @@
 
 namespace quillet {
 
+// Lets Xlib serve the backends' threads; must come before the toolkit opens its display.
+Status prepare_x11_threads();
+
 Status add_desktop_services(App& app);
 
 }  // namespace quillet

@@ -186,6 +186,9 @@ void run_application() {
       std::make_shared<XdgAutostart>(*autostart_folder, std::string(kProductName), *executable,
                                      std::vector<std::string>{kLaunchArgument});
 
+  if (Status threads = prepare_x11_threads(); !threads) {
+    fail_start(threads.error());
+  }
   if (!gtk_init_check(nullptr, nullptr)) {
     fail_start("cannot open the display");
   }

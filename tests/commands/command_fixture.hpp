@@ -7,16 +7,15 @@
 
 #include <atomic>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <string_view>
 
 #include "commands/handle_command.hpp"
 #include "data/snippet.hpp"
 #include "data/snippet_store.hpp"
+#include "files.hpp"
 #include "keyboard/listener_state.hpp"
 #include "platform/folders.hpp"
 #include "test_app.hpp"
@@ -70,16 +69,13 @@ class CommandFixture : public ::testing::Test {
   std::filesystem::path file() { return snippets_file_path(test.app); }
 
   std::optional<std::string> file_bytes() {
-    std::ifstream in(file(), std::ios::binary);
-    if (!in) {
+    if (!std::filesystem::exists(file())) {
       return std::nullopt;
     }
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
+    return read_file(file());
   }
 
-  void write_file(std::string_view bytes) { std::ofstream(file(), std::ios::binary) << bytes; }
+  void write_file(const std::string& bytes) { testing::write_file(file(), bytes); }
 
   TestApp test;
   std::shared_ptr<CountingFolders> folders = std::make_shared<CountingFolders>(test.folders);

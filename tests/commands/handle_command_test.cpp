@@ -37,7 +37,7 @@ TEST_F(HandleCommand, ArgumentKeysThatACommandDoesNotTakeAreIgnored) {
 
 TEST_F(HandleCommand, UnreadableStoreListsAsEmpty) {
   for (std::string_view bytes : {"", "not json", "[{\"id\":\"x\"}]", "{}"}) {
-    write_file(bytes);
+    write_file(std::string(bytes));
     EXPECT_EQ(call("get_snippets"), (CommandAnswer{true, "[]"})) << bytes;
   }
 }

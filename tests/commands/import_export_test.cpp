@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <ostream>
@@ -316,6 +317,19 @@ TEST_F(ImportExport, ExportWritesTheStoreAndLogsInOrder) {
                 {log::Level::Info, "app_lib::io", "📤 导出完成: " + path + " → 2 条"},
                 {log::Level::Info, "app_lib::commands", "📤 导出成功: " + path + " (2 条)"}}));
   EXPECT_EQ(read_file(path), template_bytes(list));
+}
+
+TEST_F(ImportExport, ExportIsNamedWhenAskedAndHoldsTheStoreWhenThePickerCloses) {
+  store({snippet("1-0001", "a")});
+  const auto folder = offer_folder();
+  const SnippetList later = {snippet("1-0001", "a"), snippet("1-0002", "b")};
+  dialogs->while_open([&] {
+    test.clock->advance(std::chrono::hours(1));
+    store(later);
+  });
+  EXPECT_EQ(call("export_snippets"),
+            (CommandAnswer{true, R"({"path":")" + std::string(kExportName) + R"(","count":2})"}));
+  EXPECT_EQ(read_file(folder / kExportName), template_bytes(later));
 }
 
 TEST_F(ImportExport, SecondExportInTheSameSecondNamesTheNumberedFile) {

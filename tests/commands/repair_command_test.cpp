@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <mutex>
 #include <ostream>
 #include <regex>
 #include <string>
@@ -10,37 +9,10 @@
 
 #include "command_fixture.hpp"
 #include "lib/logging.hpp"
+#include "log_capture.hpp"
 
 namespace quillet::testing {
 namespace {
-
-// Collects the records of the commands' target while alive.
-class LogCapture {
- public:
-  LogCapture() {
-    log::set_observer([this](const log::Record& record) {
-      if (record.target == log::kTargetCommands) {
-        std::lock_guard guard(mutex_);
-        lines_.push_back({record.level, std::string(record.message)});
-      }
-    });
-  }
-  ~LogCapture() { log::set_observer(nullptr); }
-
-  struct Line {
-    log::Level level;
-    std::string message;
-    bool operator==(const Line&) const = default;
-  };
-  std::vector<Line> lines() {
-    std::lock_guard guard(mutex_);
-    return lines_;
-  }
-
- private:
-  std::mutex mutex_;
-  std::vector<Line> lines_;
-};
 
 std::string summary(int total, int fixed, int groups) {
   return "数据修复完成：" + std::to_string(total) + " 条 → 无重复。修复了 " +
@@ -74,7 +46,8 @@ TEST_P(Repair, RenewsEveryLaterCarrierOfAnId) {
 
   const std::string text = summary(static_cast<int>(before.size()), param.fixed, param.groups);
   EXPECT_EQ(answer, (CommandAnswer{true, "\"" + text + "\""}));
-  EXPECT_EQ(log.lines(), (std::vector<LogCapture::Line>{{log::Level::Info, "🔧 " + text}}));
+  EXPECT_EQ(log.lines(), (std::vector<LoggedLine>{
+                             {log::Level::Info, std::string(log::kTargetCommands), "🔧 " + text}}));
   const auto after = stored();
   ASSERT_EQ(after.size(), before.size());
   const std::regex id_form(std::string(kNowMillis) + R"(-\d{4})");

@@ -3,10 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <ostream>
 #include <regex>
-#include <sstream>
 #include <string>
 
 #include "command_fixture.hpp"
@@ -118,10 +116,7 @@ TEST_F(SnippetCommands, ChangingAnUnreadableFileKeepsItsBytesBeside) {
   ASSERT_EQ(stored().size(), 1U);
   int kept = 0;
   for (const auto& entry : std::filesystem::directory_iterator(file().parent_path())) {
-    std::ifstream in(entry.path(), std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    kept += bytes.str() == "[{\"id\": \"1\", \"trigger\": \"hi\"}]" ? 1 : 0;
+    kept += read_file(entry.path()) == "[{\"id\": \"1\", \"trigger\": \"hi\"}]" ? 1 : 0;
   }
   EXPECT_EQ(kept, 1);
 }

@@ -29,11 +29,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   auto list = quillet::read_snippet_list(text);
 
-  // The reader that skips the copy must agree with the one that makes it.
+  // The reader that skips the copy, and the check that builds no list, must agree with it.
   std::string padded(text);
   padded.reserve(padded.size() + quillet::kSnippetReaderPadding);
   auto padded_list = quillet::read_padded_snippet_list(padded);
   require(list.has_value() == padded_list.has_value());
+  require(list.has_value() == quillet::check_padded_snippet_list(padded).has_value());
   if (!list) {
     return 0;
   }

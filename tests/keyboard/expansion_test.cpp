@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <vector>
@@ -131,6 +132,32 @@ TEST_F(ExpansionTest, BusyClipboardForHtmlIsLoggedAndThePasteStillSent) {
   EXPECT_EQ(requests.back().size(), 4u);
   EXPECT_EQ(engine.clipboard->text(), "earlier");
   EXPECT_EQ(logs.messages().back(), "[DEBUG] 替换完成");
+}
+
+TEST_F(ExpansionTest, BusyClipboardForTextIsSilentAndThePasteStillSent) {
+  store({snippet("sig", "text")});
+  engine.clipboard->hold_text("earlier");
+  engine.clipboard->set_busy(true);
+  run("sig", false);
+
+  EXPECT_EQ(engine.clipboard->text(), "earlier");
+  EXPECT_EQ(engine.keys->requests().back().size(), 4u);
+  for (const auto& line : logs.lines()) {
+    EXPECT_NE(line.level, log::Level::Error) << line.message;
+  }
+  EXPECT_EQ(logs.messages().back(), "[DEBUG] 替换完成");
+}
+
+TEST_F(ExpansionTest, HtmlWithUnreadableClipboardPutsNothingBack) {
+  const std::string content = "<b>x</b>";
+  store({snippet("hi", content)});
+  engine.clipboard->hold_text("earlier");
+  engine.clipboard->set_busy(true);
+  run("hi", false);
+
+  const auto entries = engine.journal->entries();
+  EXPECT_EQ(std::count(entries.begin(), entries.end(), "clipboard set_text 'earlier'"), 0);
+  EXPECT_EQ(entries.back(), "sleep 500");
 }
 
 struct KindCase {

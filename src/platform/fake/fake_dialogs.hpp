@@ -1,6 +1,7 @@
 // Pickers for tests: each answers what the test set, and every request is recorded.
 #pragma once
 
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -19,15 +20,37 @@ class FakeDialogs final : public Dialogs {
 
   std::optional<std::filesystem::path> pick_file(
       std::string_view filter_name, const std::vector<std::string>& extensions) override {
+    std::function<void()> while_open;
+    {
+      std::lock_guard lock(mutex_);
+      file_requests_.push_back({std::string(filter_name), extensions});
+      while_open = while_open_;
+    }
+    if (while_open) {
+      while_open();
+    }
     std::lock_guard lock(mutex_);
-    file_requests_.push_back({std::string(filter_name), extensions});
     return file_answer_;
   }
 
   std::optional<std::filesystem::path> pick_folder(std::string_view title) override {
+    std::function<void()> while_open;
+    {
+      std::lock_guard lock(mutex_);
+      folder_requests_.emplace_back(title);
+      while_open = while_open_;
+    }
+    if (while_open) {
+      while_open();
+    }
     std::lock_guard lock(mutex_);
-    folder_requests_.emplace_back(title);
     return folder_answer_;
+  }
+
+  // Runs inside every picker before it answers: what happens while the user is choosing.
+  void while_open(std::function<void()> action) {
+    std::lock_guard lock(mutex_);
+    while_open_ = std::move(action);
   }
 
   // none: the user closes the picker without choosing.
@@ -51,6 +74,7 @@ class FakeDialogs final : public Dialogs {
 
  private:
   mutable std::mutex mutex_;
+  std::function<void()> while_open_;
   std::optional<std::filesystem::path> file_answer_;
   std::optional<std::filesystem::path> folder_answer_;
   std::vector<FileRequest> file_requests_;

@@ -22,7 +22,6 @@ class FakeInputHook final : public InputHook {
       changed_.notify_all();
       return tl::unexpected(*failure_);
     }
-    listening_ = true;
     changed_.notify_all();
     while (true) {
       changed_.wait(guard, [this] { return stopped_ || !queue_.empty(); });
@@ -38,8 +37,6 @@ class FakeInputHook final : public InputHook {
       delivering_ = false;
       changed_.notify_all();
     }
-    listening_ = false;
-    changed_.notify_all();
     return {};
   }
 
@@ -74,12 +71,6 @@ class FakeInputHook final : public InputHook {
     return changed_.wait_for(guard, timeout, [this] { return queue_.empty() && !delivering_; });
   }
 
-  // True once listen() has returned after stop().
-  bool wait_until_stopped(std::chrono::milliseconds timeout) {
-    std::unique_lock guard(lock_);
-    return changed_.wait_for(guard, timeout, [this] { return stopped_ && !listening_; });
-  }
-
   int listen_calls() const {
     std::lock_guard guard(lock_);
     return listen_calls_;
@@ -91,7 +82,6 @@ class FakeInputHook final : public InputHook {
   std::deque<InputEvent> queue_;
   std::optional<HookError> failure_;
   int listen_calls_ = 0;
-  bool listening_ = false;
   bool delivering_ = false;
   bool stopped_ = false;
 };

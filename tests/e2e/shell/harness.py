@@ -315,8 +315,12 @@ class WebDriver:
         self.desktop = desktop
         self.port = free_port()
         env = dict(desktop.env, QUILLET_ALLOW_AUTOMATION="1")
+        # The program's own output comes through the driver's.
+        output = open(desktop.root / "program-webdriver.out", "w")
         self.driver = desktop.start(["WebKitWebDriver", f"--port={self.port}"], env=env,
-                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                                    stdout=output, stderr=subprocess.STDOUT,
+                                    stdin=subprocess.DEVNULL)
+        output.close()
         wait_for(self._driver_up, 20, what="WebKitWebDriver")
         answer = self._call("POST", "/session", {"capabilities": {"alwaysMatch": {
             "webkitgtk:browserOptions": {"binary": str(PROGRAM), "args": []}}}}, timeout=60)
@@ -339,7 +343,11 @@ class WebDriver:
             with urllib.request.urlopen(request, timeout=timeout) as response:
                 return json.loads(response.read() or b"{}").get("value")
         except urllib.error.HTTPError as error:
-            raise AssertionError(f"WebDriver {method} {path}: {error.read().decode()}") from None
+            raise AssertionError(f"WebDriver {method} {path}: {error.read().decode()}\n"
+                                 f"{self.desktop.program_output()}") from None
+        except TimeoutError:
+            raise AssertionError(f"WebDriver {method} {path}: no answer\n"
+                                 f"{self.desktop.program_output()}") from None
 
     def call(self, method, path, body=None, timeout=30):
         return self._call(method, f"/session/{self.session}{path}", body, timeout)

@@ -14,6 +14,15 @@ const TYPES = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/cs
 
 export async function startEditorHarness() {
   const scratch = await mkdtemp(join(tmpdir(), 'quillet-editor-'))
+  try {
+    return await openHarness(scratch)
+  } catch (error) {
+    await rm(scratch, { recursive: true, force: true })
+    throw error
+  }
+}
+
+async function openHarness(scratch) {
   const outDir = join(scratch, 'dist')
   await build({
     root: FIXTURE,

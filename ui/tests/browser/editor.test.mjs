@@ -200,6 +200,32 @@ describe('typing and formatting', () => {
     await page.close()
   })
 
+  it('colours the selection through the colour inputs, and undo takes it back', async () => {
+    const page = await harness.open('<p>paint this</p>')
+    const pick = (index, colour) =>
+      page.evaluate(([i, c]) => {
+        const input = document.querySelectorAll('.color-input')[i]
+        input.value = c
+        input.dispatchEvent(new Event('input', { bubbles: true }))
+      }, [index, colour])
+    await select(page, 'this')
+    await pick(0, '#ff0000')
+    await select(page, 'paint')
+    await pick(1, '#00ff00')
+    assert.equal(
+      await assertValueFollowsArea(page),
+      '<p><span style="background-color: rgb(0, 255, 0);">paint</span> <font color="#ff0000">this</font></p>',
+    )
+    await select(page, 'this')
+    await page.waitForFunction(() => document.querySelector('.color-bar').style.background === 'rgb(255, 0, 0)')
+    await button(page, '撤销 (Ctrl+Z)').click()
+    await button(page, '撤销 (Ctrl+Z)').click()
+    assert.equal(await assertValueFollowsArea(page), '<p>paint this</p>')
+    await button(page, '重做 (Ctrl+Y)').click()
+    assert.equal(await assertValueFollowsArea(page), '<p>paint <font color="#ff0000">this</font></p>')
+    await page.close()
+  })
+
   it('Tab and Shift+Tab insert four blanks and keep the focus', async () => {
     const page = await harness.open('<p>x</p>')
     await select(page)
