@@ -41,6 +41,13 @@ class StartAndExpansion(DesktopTest):
         self.assertEqual(positions, sorted(positions), log)
         self.assertEqual(desktop.snippets_file.read_bytes(), b"[]")
         self.assertEqual(desktop.tray().title(), STARTED)
+        # The tray menu: three enabled items, no separator, submenu, shortcut or icon.
+        self.assertEqual(
+            [(i.label, i.item_type, i.toggle_type, i.enabled, i.shortcut, i.icon_name,
+              i.children_display) for i in desktop.tray().menu_items() if i.visible],
+            [("主界面", "standard", "", True, None, "", ""),
+             ("开机自启", "standard", "checkmark", True, None, "", ""),
+             ("退出", "standard", "", True, None, "", "")])
 
         desktop.show_main_window()
         driver.wait_until("return document.readyState === 'complete'", "the page to load")

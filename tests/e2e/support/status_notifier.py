@@ -167,6 +167,7 @@ class MenuItem:
         self.item_type = str(properties.get("type", "standard"))
         self.shortcut = properties.get("shortcut")
         self.icon_name = str(properties.get("icon-name", ""))
+        self.children_display = str(properties.get("children-display", ""))
 
     def __repr__(self) -> str:
         return (f"MenuItem({self.id}, {self.label!r}, type={self.item_type}, "
