@@ -8,6 +8,7 @@
 #include "data/snippet_reader.hpp"
 #include "data/snippets_file_layout.hpp"
 #include "data/spare_slot.hpp"
+#include "lib/app_config.hpp"
 #include "platform/app.hpp"
 #include "platform/folders.hpp"
 #include "platform/os_error.hpp"
@@ -15,7 +16,6 @@
 namespace quillet {
 namespace {
 
-constexpr std::string_view kAppIdentifier = "com.quillet.app";
 constexpr std::string_view kFallbackFolderName = "quillet";
 constexpr std::string_view kSnippetsFileName = "snippets.json";
 constexpr std::string_view kUnreadableCopySuffix = ".unreadable-";
@@ -29,7 +29,7 @@ Result<std::filesystem::path> roaming_folder(const App& app) {
 
 std::filesystem::path resolve_data_dir(const App& app) {
   if (auto roaming = roaming_folder(app)) {
-    return *roaming / kAppIdentifier;
+    return *roaming / kIdentifier;
   }
   if (auto again = roaming_folder(app)) {
     return *again / kFallbackFolderName;

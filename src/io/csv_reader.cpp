@@ -174,7 +174,7 @@ Result<bool> CsvReader::read_record(CsvRecord& record) {
 CsvByteSource csv_text_source(std::string_view text) {
   return [text](char* data, std::size_t size) mutable -> Result<std::size_t> {
     const std::size_t count = std::min(size, text.size());
-    std::memcpy(data, text.data(), count);
+    std::copy_n(text.data(), count, data);
     text.remove_prefix(count);
     return count;
   };

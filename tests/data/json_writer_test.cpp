@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 namespace quillet {
@@ -13,6 +14,9 @@ struct EscapeCase {
   std::string text;
   std::string expected;
 };
+void PrintTo(const EscapeCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class WriteJsonString : public ::testing::TestWithParam<EscapeCase> {};
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "data/json_writer.hpp"
@@ -18,6 +19,9 @@ struct AcceptedCase {
   std::string json;
   Snippet expected;
 };
+void PrintTo(const AcceptedCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class ReadsSnippet : public ::testing::TestWithParam<AcceptedCase> {};
 
@@ -59,6 +63,9 @@ struct RefusedCase {
   std::string name;
   std::string element;
 };
+void PrintTo(const RefusedCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class RefusesSnippet : public ::testing::TestWithParam<RefusedCase> {};
 
@@ -116,6 +123,9 @@ struct ListCase {
   bool readable;
   std::size_t count;
 };
+void PrintTo(const ListCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class ReadSnippetList : public ::testing::TestWithParam<ListCase> {};
 

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <ostream>
 #include <set>
 #include <string>
 
@@ -87,6 +88,9 @@ struct DataDirCase {
   int resolver_failures;
   std::string expected;  // relative to the temporary root; "quillet" alone is the relative path
 };
+void PrintTo(const DataDirCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class DataDir : public ::testing::TestWithParam<DataDirCase> {};
 
@@ -129,6 +133,9 @@ struct LayoutCase {
   SnippetList list;
   std::string expected;
 };
+void PrintTo(const LayoutCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class SaveLayout : public SnippetStore, public ::testing::WithParamInterface<LayoutCase> {};
 
@@ -169,6 +176,9 @@ struct LoadCase {
   std::optional<std::string> file;  // none: no file
   SnippetList expected;
 };
+void PrintTo(const LoadCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class LoadFile : public SnippetStore, public ::testing::WithParamInterface<LoadCase> {};
 
@@ -279,6 +289,9 @@ struct UnreadableCase {
   std::string name;
   std::string bytes;
 };
+void PrintTo(const UnreadableCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class UnreadableFile : public SnippetStore, public ::testing::WithParamInterface<UnreadableCase> {};
 

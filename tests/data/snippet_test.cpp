@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <limits>
+#include <ostream>
 #include <regex>
 #include <set>
 #include <string>
@@ -24,6 +25,9 @@ struct IdFormatCase {
   unsigned number;
   std::string expected;
 };
+void PrintTo(const IdFormatCase& c, std::ostream* os) {
+  *os << c.millis << " " << c.number;
+}
 
 class SnippetIdFormat : public ::testing::TestWithParam<IdFormatCase> {};
 
@@ -137,6 +141,9 @@ struct SecondsCase {
   std::int64_t unix_nanos;
   std::string expected;
 };
+void PrintTo(const SecondsCase& c, std::ostream* os) {
+  *os << c.unix_nanos << " ns";
+}
 
 class NowUnixSeconds : public ::testing::TestWithParam<SecondsCase> {};
 

@@ -5,7 +5,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -46,7 +45,7 @@ Outcome read_all(CsvByteSource source) {
 CsvByteSource chunked(std::string_view text, std::size_t chunk) {
   return [text, chunk](char* data, std::size_t size) mutable -> Result<std::size_t> {
     const std::size_t count = std::min({size, chunk, text.size()});
-    std::memcpy(data, text.data(), count);
+    std::copy_n(text.data(), count, data);
     text.remove_prefix(count);
     return count;
   };

@@ -19,7 +19,7 @@ CsvByteSource chunked_source(const std::string& text, std::size_t chunk) {
   return [text, chunk, at = std::size_t{0}](char* data,
                                             std::size_t size) mutable -> Result<std::size_t> {
     const std::size_t count = std::min({size, chunk, text.size() - at});
-    std::memcpy(data, text.data() + at, count);
+    std::copy_n(text.data() + at, count, data);
     at += count;
     return count;
   };

@@ -1,0 +1,33 @@
+# Run at build time (cmake -P): builds the page in UI_DIR with Vite into OUT_DIR, installing its
+# npm packages first when they are missing or older than the lock file (the same stamp as
+# scripts/setup keeps). Without ui/index.html there is no page yet: OUT_DIR
+# stays empty and the program refuses to start for want of it.
+file(REMOVE_RECURSE "${OUT_DIR}")
+file(MAKE_DIRECTORY "${OUT_DIR}")
+if(NOT EXISTS "${UI_DIR}/index.html")
+  message(WARNING "ui/index.html is missing: the program is built without its page")
+  return()
+endif()
+set(lock "${UI_DIR}/package-lock.json")
+set(stamp "${UI_DIR}/node_modules/.lock-stamp")
+set(stale TRUE)
+if(EXISTS "${stamp}")
+  file(SHA256 "${lock}" lock_hash)
+  file(SHA256 "${stamp}" stamp_hash)
+  if(lock_hash STREQUAL stamp_hash)
+    set(stale FALSE)
+  endif()
+endif()
+if(stale)
+  execute_process(COMMAND "${NPM}" ci --no-audit --no-fund
+                  WORKING_DIRECTORY "${UI_DIR}" RESULT_VARIABLE installed)
+  if(NOT installed EQUAL 0)
+    message(FATAL_ERROR "npm ci failed in ${UI_DIR}")
+  endif()
+  file(COPY_FILE "${lock}" "${stamp}")
+endif()
+execute_process(COMMAND "${NPM}" run build --silent -- --outDir "${OUT_DIR}" --emptyOutDir
+                WORKING_DIRECTORY "${UI_DIR}" RESULT_VARIABLE built)
+if(NOT built EQUAL 0)
+  message(FATAL_ERROR "the page's build failed (npm run build in ${UI_DIR})")
+endif()

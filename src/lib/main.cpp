@@ -1,0 +1,5 @@
+#include "lib/run_application.hpp"
+
+int main() {
+  quillet::run_application();
+}

@@ -1,0 +1,24 @@
+// The behaviour of the window "main": finding it, closing to the tray, and a second launch.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "lib/shell_app.hpp"
+
+namespace quillet {
+
+// The window labelled "main", or none.
+std::shared_ptr<Window> get_main_window(const ShellApp& shell);
+
+// A close request hides the window instead: it is vetoed, the window hidden, a line logged.
+// Other events change nothing.
+void on_window_event(Window& window, WindowEvent& event);
+
+// Another launch of the program handed over: the window is shown and focused (not unminimised).
+// Its arguments and working folder are not looked at.
+void on_second_instance(const ShellApp& shell, const std::vector<std::string>& arguments,
+                        const std::string& working_folder);
+
+}  // namespace quillet

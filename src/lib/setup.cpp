@@ -1,0 +1,91 @@
+#include "lib/setup.hpp"
+
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <system_error>
+
+#include "data/snippet_store.hpp"
+#include "keyboard/listener.hpp"
+#include "lib/app_config.hpp"
+#include "lib/build_time.hpp"
+#include "lib/logging.hpp"
+#include "lib/main_window.hpp"
+#include "platform/os_error.hpp"
+#include "tray/tray_menu.hpp"
+
+namespace quillet {
+namespace {
+
+Status write_empty_list(const std::filesystem::path& path) {
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr) {
+    return failure(last_os_error_text());
+  }
+  const bool written = std::fwrite("[]", 1, 2, file) == 2;
+  const int write_error = errno;
+  const bool closed = std::fclose(file) == 0;
+  if (!written) {
+    return failure(os_error_text(write_error));
+  }
+  if (!closed) {
+    return failure(last_os_error_text());
+  }
+  return {};
+}
+
+}  // namespace
+
+Status init_data_file(const App& app) {
+  const std::filesystem::path path = snippets_file_path(app);
+  std::error_code error;
+  // An error while asking counts as absent, as does a link that leads nowhere.
+  if (std::filesystem::exists(path, error)) {
+    return {};
+  }
+  return write_empty_list(path);
+}
+
+void remove_minimize_button(Window& window) {
+  if (!window.remove_minimize_box()) {
+    return;
+  }
+  log::info(log::kTargetApp, "🪟 最小化按钮已彻底移除");
+}
+
+Status setup_application(const ShellApp& shell) {
+  log::info(log::kTargetApp, "🚀 {} 启动中...", kProductName);
+  log::info(log::kTargetApp, "📦 构建时间: {}", kBuildTime);
+
+  if (const std::shared_ptr<Window> window = get_main_window(shell)) {
+    (void)window->hide();
+  }
+
+  if (Status created = init_data_file(shell.app); !created) {
+    return created;
+  }
+  log::info(log::kTargetApp, "💾 数据存储初始化完成");
+
+  if (Status tray = create_tray(shell); !tray) {
+    return tray;
+  }
+  log::info(log::kTargetApp, "🔔 系统托盘已创建");
+
+  if (Status listener = start_keyboard_listener(shell.app); !listener) {
+    return listener;
+  }
+
+  if (const std::shared_ptr<Window> window = get_main_window(shell)) {
+    // The handler keeps its own handle, a weak one, so the window does not own itself.
+    window->set_event_handler([handle = std::weak_ptr<Window>(window)](WindowEvent& event) {
+      if (const std::shared_ptr<Window> own = handle.lock()) {
+        on_window_event(*own, event);
+      }
+    });
+    remove_minimize_button(*window);
+  }
+  return {};
+}
+
+}  // namespace quillet

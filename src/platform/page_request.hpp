@@ -1,0 +1,21 @@
+// One request of the page on the program's own scheme, and its answer.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace quillet {
+
+struct PageRequest {
+  std::string_view method;  // "GET", "POST", …
+  std::string_view path;    // as it stands in the URI, percent-encoded
+  std::string_view body;
+};
+
+struct PageResponse {
+  int status = 200;
+  std::string content_type;
+  std::string body;
+};
+
+}  // namespace quillet

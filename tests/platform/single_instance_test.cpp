@@ -1,0 +1,208 @@
+#include "platform/linux/single_instance.hpp"
+
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+
+#include <cstring>
+#include <fstream>
+#include <future>
+#include <thread>
+
+#include "temp_dir.hpp"
+
+namespace quillet {
+namespace {
+
+using namespace std::chrono_literals;
+
+mode_t mode_of(const std::filesystem::path& path) {
+  struct stat info {};
+  lstat(path.c_str(), &info);
+  return info.st_mode & 07777;
+}
+
+// Waits for the next hand-over the server receives.
+std::optional<std::string> next_hand_over(InstanceServer& server) {
+  for (int i = 0; i < 500; ++i) {
+    if (std::optional<std::string> text = server.accept_hand_over()) {
+      return text;
+    }
+    std::this_thread::sleep_for(10ms);
+  }
+  return std::nullopt;
+}
+
+class SingleInstance : public ::testing::Test {
+ protected:
+  testing::TempDir temp;
+  std::filesystem::path folder = temp.path() / "com.quillet.app";
+};
+
+TEST_F(SingleInstance, FirstClaimListensInAUserOnlyFolder) {
+  Result<InstanceClaim> first = claim_instance(folder, "", 100ms);
+  ASSERT_TRUE(first) << first.error();
+  ASSERT_TRUE(std::holds_alternative<InstanceServer>(*first));
+  EXPECT_EQ(mode_of(folder), 0700U);
+  EXPECT_EQ(std::get<InstanceServer>(*first).accept_hand_over(), std::nullopt) << "nothing waiting";
+}
+
+TEST_F(SingleInstance, LaterClaimHandsItsTextToTheFirstAndEnds) {
+  Result<InstanceClaim> first = claim_instance(folder, "", 100ms);
+  ASSERT_TRUE(first);
+  auto& server = std::get<InstanceServer>(*first);
+
+  const std::string text = encode_hand_over("/home/u", {"--autostart", "a b"});
+  auto second =
+      std::async(std::launch::async, [&] { return claim_instance(folder, text, 2000ms); });
+  EXPECT_EQ(next_hand_over(server), "/home/u|--autostart|a b");
+  Result<InstanceClaim> later = second.get();
+  ASSERT_TRUE(later) << later.error();
+  EXPECT_TRUE(std::holds_alternative<HandedOver>(*later));
+}
+
+TEST_F(SingleInstance, ReleasedLockAndStaleSocketLetTheNextStartBeFirst) {
+  {
+    Result<InstanceClaim> first = claim_instance(folder, "", 100ms);
+    ASSERT_TRUE(first);
+  }  // the first copy ends; its socket file stays behind
+  EXPECT_TRUE(std::filesystem::exists(folder / "instance.sock"));
+  Result<InstanceClaim> next = claim_instance(folder, "", 100ms);
+  ASSERT_TRUE(next) << next.error();
+  EXPECT_TRUE(std::holds_alternative<InstanceServer>(*next));
+}
+
+TEST_F(SingleInstance, AHolderThatDoesNotListenLeavesTheNewCopyRunningAlone) {
+  ASSERT_TRUE(prepare_private_folder(folder));
+  const int lock = open((folder / "instance.lock").c_str(), O_RDWR | O_CREAT, 0600);
+  ASSERT_EQ(flock(lock, LOCK_EX), 0);
+  Result<InstanceClaim> claim = claim_instance(folder, "x", 50ms);
+  close(lock);
+  ASSERT_TRUE(claim);
+  EXPECT_TRUE(std::holds_alternative<Unreachable>(*claim));
+}
+
+TEST_F(SingleInstance, WideFolderOfTheUserIsNarrowed) {
+  ASSERT_EQ(mkdir(folder.c_str(), 0777), 0);
+  chmod(folder.c_str(), 0777);
+  ASSERT_TRUE(prepare_private_folder(folder));
+  EXPECT_EQ(mode_of(folder), 0700U);
+}
+
+TEST_F(SingleInstance, ALinkOrAFileInThePlaceOfTheFolderIsRefused) {
+  const std::filesystem::path elsewhere = temp.path() / "elsewhere";
+  std::filesystem::create_directory(elsewhere);
+  std::filesystem::create_directory_symlink(elsewhere, folder);
+  EXPECT_FALSE(prepare_private_folder(folder));
+  EXPECT_FALSE(claim_instance(folder, "", 10ms));
+
+  const std::filesystem::path file = temp.path() / "file";
+  std::ofstream(file) << "x";
+  EXPECT_FALSE(prepare_private_folder(file));
+}
+
+TEST_F(SingleInstance, AFolderOfAnotherUserIsRefused) {
+  if (geteuid() != 0) {
+    GTEST_SKIP() << "needs root to give a folder away";
+  }
+  ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+  ASSERT_EQ(chown(folder.c_str(), 65534, 65534), 0);
+  const Status prepared = prepare_private_folder(folder);
+  ASSERT_FALSE(prepared);
+  EXPECT_NE(prepared.error().find("is not a folder of this user"), std::string::npos);
+}
+
+TEST_F(SingleInstance, APeerOfAnotherUserIsNotHeard) {
+  if (geteuid() != 0) {
+    GTEST_SKIP() << "needs root to connect as another user";
+  }
+  Result<InstanceClaim> first = claim_instance(folder, "", 100ms);
+  ASSERT_TRUE(first);
+  auto& server = std::get<InstanceServer>(*first);
+  // Let the other user reach the socket, as a careless folder mode would.
+  chmod(temp.path().c_str(), 0755);
+  chmod(folder.c_str(), 0755);
+  chmod((folder / "instance.sock").c_str(), 0777);
+
+  const pid_t child = fork();
+  if (child == 0) {
+    if (setgid(65534) != 0 || setuid(65534) != 0) {
+      _exit(2);
+    }
+    const int peer = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strcpy(address.sun_path, (folder / "instance.sock").c_str());
+    if (connect(peer, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+      _exit(3);
+    }
+    const char text[] = "/tmp|--evil";
+    (void)!write(peer, text, sizeof text - 1);
+    shutdown(peer, SHUT_WR);
+    char ignored;
+    while (read(peer, &ignored, 1) > 0) {
+    }
+    _exit(0);
+  }
+  int status = 0;
+  std::optional<std::string> heard;
+  for (int i = 0; i < 200 && waitpid(child, &status, WNOHANG) == 0; ++i) {
+    if (auto text = server.accept_hand_over()) {
+      heard = text;
+    }
+    std::this_thread::sleep_for(10ms);
+  }
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  ASSERT_EQ(WEXITSTATUS(status), 0) << "the other user's connection failed";
+  EXPECT_EQ(heard, std::nullopt);
+}
+
+struct HandOverCase {
+  const char* text;
+  const char* folder;
+  std::vector<std::string> arguments;
+};
+
+class HandOverText : public ::testing::TestWithParam<HandOverCase> {};
+
+TEST_P(HandOverText, SplitsAtEveryBar) {
+  const HandOver decoded = decode_hand_over(GetParam().text);
+  EXPECT_EQ(decoded.working_folder, GetParam().folder);
+  EXPECT_EQ(decoded.arguments, GetParam().arguments);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, HandOverText,
+    ::testing::Values(HandOverCase{"/home/u", "/home/u", {}},
+                      HandOverCase{"/home/u|--autostart", "/home/u", {"--autostart"}},
+                      HandOverCase{"/|a||b", "/", {"a", "", "b"}}, HandOverCase{"", "", {}},
+                      HandOverCase{"/|", "/", {""}}));
+
+TEST(HandOverText, EncodingJoinsFolderAndArguments) {
+  EXPECT_EQ(encode_hand_over("/w", {}), "/w");
+  EXPECT_EQ(encode_hand_over("/w", {"--autostart", ""}), "/w|--autostart|");
+}
+
+TEST(InstanceFolder, FollowsTheRuntimeFolderElseTempAndUser) {
+  const char* saved = std::getenv("XDG_RUNTIME_DIR");
+  const std::string restore = saved != nullptr ? saved : "";
+  setenv("XDG_RUNTIME_DIR", "/run/user/7", 1);
+  EXPECT_EQ(instance_folder("com.quillet.app"), "/run/user/7/com.quillet.app");
+  setenv("XDG_RUNTIME_DIR", "relative", 1);
+  EXPECT_EQ(instance_folder("id").filename(), "id-" + std::to_string(geteuid()));
+  if (saved != nullptr) {
+    setenv("XDG_RUNTIME_DIR", restore.c_str(), 1);
+  } else {
+    unsetenv("XDG_RUNTIME_DIR");
+  }
+}
+
+}  // namespace
+}  // namespace quillet
