@@ -1,0 +1,21 @@
+// Windows virtual-key codes of X key positions. On evdev servers an X keycode is the kernel's key
+// code plus 8, so the table follows key positions, not the active layout: the key right of "."
+// is the "/" key (VK_OEM_2) under any layout.
+#pragma once
+
+#include <cstdint>
+
+namespace quillet::x11 {
+
+// What a key without a virtual key reports, as on Windows.
+inline constexpr std::uint16_t kNoVirtualKey = 0xFF;
+
+// The virtual key at the position of the X keycode; keypad digits give VK_NUMPAD0..9.
+std::uint16_t virtual_key_at(unsigned keycode);
+
+// The virtual key of a key event: the position's, except that keypad digit and decimal keys
+// follow what they currently produce (keysym), as on Windows, where Num Lock off turns keypad 1
+// into End and keypad 3 into Page Down.
+std::uint16_t virtual_key_for_event(unsigned keycode, std::uint32_t keysym);
+
+}  // namespace quillet::x11

@@ -1,0 +1,63 @@
+"""The base of the whole-program tests: a fresh desktop per test and the page's common steps."""
+import unittest
+
+from quillet_desktop import QuilletDesktop
+
+from harness import wait_for  # put on the path by quillet_desktop
+
+STARTED = "Quillet (已启动)"
+PAUSED = "Quillet (已暂停)"
+
+
+class DesktopTest(unittest.TestCase):
+    def setUp(self):
+        self.desktop = QuilletDesktop()
+        self.addCleanup(self.desktop.close)
+
+    def open_page(self):
+        """The program started by WebDriver, its window shown from the tray, its page loaded."""
+        driver = self.desktop.start_with_webdriver()
+        self.desktop.show_main_window()
+        driver.wait_until("return document.readyState === 'complete'", "the page to load")
+        return driver
+
+    def add_snippet_in_dialog(self, driver, trigger, tag, content_text):
+        """The floating add button, the dialog's three fields, its save button."""
+        driver.click(driver.wait_for_element('button[title="新建片段"]'))
+        dialog_title = driver.wait_for_element(".editor-dialog h2")
+        self.assertEqual(driver.text(dialog_title), "新建片段")
+        driver.send_keys(driver.wait_for_element("#trigger-input"), trigger)
+        driver.send_keys(driver.wait_for_element("#tag-input"), tag)
+        driver.send_keys(driver.wait_for_element(".editor-dialog [contenteditable=true]"),
+                         content_text)
+        driver.click(driver.button("添加"))
+        driver.wait_until("return document.body.innerText.includes('✅ 保存成功')",
+                          "the saved message")
+        # The dialog stays open as the edit dialog of the new snippet.
+        self.assertEqual(driver.text(dialog_title), "编辑片段")
+        driver.click(driver.button("取消"))
+        self.wait_for_cards(driver, lambda triggers: trigger in triggers)
+
+    @staticmethod
+    def card_triggers(driver):
+        return driver.execute(
+            "return [...document.querySelectorAll('[data-id]')]"
+            ".map(card => card.querySelector('.font-mono').textContent)")
+
+    def wait_for_cards(self, driver, condition, what="the cards"):
+        def check():
+            triggers = self.card_triggers(driver)
+            return triggers if condition(triggers) else None
+        return wait_for(check, what)
+
+    @staticmethod
+    def wait_for_toast(driver, expected, timeout=15.0):
+        """The bottom message showing exactly the text (it stays for a few seconds)."""
+        def shown():
+            return driver.execute(
+                "const toast = document.querySelector('.bottom-toast');"
+                "return toast ? toast.textContent.trim() : null;")
+        try:
+            wait_for(lambda: shown() == expected, f"the bottom message {expected!r}", timeout)
+        except AssertionError as error:
+            raise AssertionError(f"{error}; it shows {shown()!r}") from None

@@ -1,0 +1,124 @@
+#!/usr/bin/env python3
+"""Import and export through the real page and the program's native file choosers, answered as
+a user answers them (xdotool typing the path)."""
+import datetime
+import sys
+import unittest
+from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).parent))
+
+from desktop_test import DesktopTest  # noqa: E402
+from quillet_desktop import stored_snippet, template_csv  # noqa: E402
+
+from harness import wait_for  # noqa: E402  (put on the path by quillet_desktop)
+
+UTC_PLUS_8 = datetime.timezone(datetime.timedelta(hours=8))
+
+
+def export_name_at(moment: datetime.datetime) -> str:
+    return moment.astimezone(UTC_PLUS_8).strftime("Quillet词_%Y%m%d_%H%M%S.csv")
+
+
+class ImportExport(DesktopTest):
+    def test_export_writes_every_snippet_as_a_template_csv_in_the_picked_folder(self):
+        snippets = [
+            stored_snippet(1, "addr", "<p>1 Main St, Springfield</p>", "address"),
+            stored_snippet(2, "quote", 'He said "hi"', ""),
+            stored_snippet(3, "lines", "first\nsecond", " spaced tag "),
+        ]
+        self.desktop.store_snippets(snippets)
+        folder = self.desktop.home / "exports"
+        folder.mkdir()
+        driver = self.open_page()
+
+        before = datetime.datetime.now(datetime.timezone.utc).replace(microsecond=0)
+        driver.click(driver.button(" 导出 "))
+        self.desktop.answer_file_chooser("选择导出文件夹", folder)
+        written = wait_for(lambda: list(folder.iterdir()), "the export file")
+        after = datetime.datetime.now(datetime.timezone.utc)
+
+        self.assertEqual(len(written), 1, written)
+        name = written[0].name
+        self.assertRegex(name, r"^Quillet词_\d{8}_\d{6}\.csv$")
+        moments = {export_name_at(before + datetime.timedelta(seconds=s))
+                   for s in range(int((after - before).total_seconds()) + 1)}
+        self.assertIn(name, moments, "named after the moment of the export at UTC+8")
+        self.wait_for_toast(driver, f"已导出 3 条触发词 → {name}")
+        expected = template_csv([(s["trigger"], s["tag"], s["content"]) for s in snippets])
+        wait_for(lambda: written[0].read_bytes() == expected, "the whole CSV to be written")
+        self.assertEqual(self.desktop.stored_snippets(), snippets, "an export changes nothing")
+
+    def test_import_with_conflicts_replaces_all_after_the_conflict_dialog(self):
+        stored = [
+            stored_snippet(1, "alpha", "old alpha", "first"),
+            stored_snippet(2, "beta", "old beta", "second"),
+        ]
+        self.desktop.store_snippets(stored)
+        csv_file = self.desktop.home / "incoming.csv"
+        csv_file.write_bytes(template_csv([
+            ("alpha", "first, renewed", "<p>new <b>alpha</b></p>"),
+            ("gamma", "third", "gamma text"),
+            ("delta", "", "delta text"),
+            ("beta", "second renewed", "new beta"),
+            ("epsilon", "fifth", "epsilon text"),
+        ]))
+        driver = self.open_page()
+        self.wait_for_cards(driver, lambda t: sorted(t) == ["alpha", "beta"])
+
+        driver.click(driver.button(" 导入 "))
+        self.desktop.answer_file_chooser("打开", csv_file)
+        driver.wait_for_element(".conflict-dialog")
+        lines = driver.execute(
+            "return [...document.querySelectorAll('.conflict-dialog h2, .conflict-dialog p')]"
+            ".map(line => line.textContent.trim())")
+        self.assertEqual(lines, ["检测到 2 个触发词冲突", "已存在：alpha、beta",
+                                 "新增 3 条可直接导入"])
+        self.assertEqual(self.desktop.stored_snippets(), stored, "nothing stored before the answer")
+
+        driver.click(driver.button(" 全部替换 "))
+        self.wait_for_toast(driver, "成功导入 5 条 新增 3 替换 2")
+        self.wait_for_cards(driver, lambda t: sorted(t) == sorted(
+            ["alpha", "beta", "gamma", "delta", "epsilon"]))
+
+        after = {s["trigger"]: s for s in self.desktop.stored_snippets()}
+        self.assertEqual(sorted(after), ["alpha", "beta", "delta", "epsilon", "gamma"])
+        self.assertEqual((after["alpha"]["content"], after["alpha"]["tag"]),
+                         ("<p>new <b>alpha</b></p>", "first, renewed"))
+        self.assertEqual((after["beta"]["content"], after["beta"]["tag"]),
+                         ("new beta", "second renewed"))
+        self.assertEqual(after["alpha"]["id"], stored[0]["id"], "a replaced snippet keeps its id")
+        self.assertEqual(after["delta"]["content"], "delta text")
+        # The store as it was is backed up beside the snippet file before the merge.
+        backups = list(self.desktop.data_dir.glob("backup_before_import_*.csv"))
+        self.assertEqual(len(backups), 1, backups)
+        self.assertEqual(backups[0].read_bytes(),
+                         template_csv([(s["trigger"], s["tag"], s["content"]) for s in stored]))
+
+        # The window with its cards, as it shows on the screen, kept for review.
+        wait_for(lambda: not driver.find_all(".bottom-toast"), "the bottom message to go")
+        picture = self.desktop.capture("window-with-cards.png", self.desktop.main_window())
+        self.assertEqual(picture.read_bytes()[:8], b"\x89PNG\r\n\x1a\n")
+
+    def test_cancelled_choosers_end_the_flows_quietly(self):
+        self.desktop.store_snippets([stored_snippet(1, "alpha", "text")])
+        driver = self.open_page()
+        for button, title, log_line in ((" 导入 ", "打开", None),
+                                        (" 导出 ", "选择导出文件夹", "📤 用户取消了导出")):
+            with self.subTest(button=button):
+                driver.click(driver.button(button))
+                chooser = self.desktop.session.wait_for_window(f"^{title}$")
+                self.desktop.session.focus(chooser)
+                self.desktop.session.key("Escape")
+                wait_for(lambda: self.desktop.session.find_window(f"^{title}$") is None,
+                         "the chooser to close")
+                driver.wait_until("return !document.querySelector('.busy-overlay')",
+                                  "the busy overlay to go")
+                self.assertEqual(driver.find_all(".bottom-toast"), [], "no message")
+                if log_line:
+                    self.desktop.wait_for_log(log_line)
+        self.assertEqual(len(self.desktop.stored_snippets()), 1)
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)

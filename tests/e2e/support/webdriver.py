@@ -1,0 +1,148 @@
+"""A W3C WebDriver client for the real program's page, over plain HTTP.
+
+`WebDriver` starts WebKitWebDriver in a harness session on a free loopback port and opens a
+session whose browser is the program itself ("webkitgtk:browserOptions" with its binary): the
+driver launches the program with the inspector server set, and the program hands it its own view.
+The driver and everything it launched end with the session's children (by process group id).
+
+Elements are the W3C element references (plain strings here). Waits poll with a deadline.
+"""
+
+from __future__ import annotations
+
+import json
+import socket
+import urllib.error
+import urllib.request
+from typing import Any, Optional
+
+from harness import HarnessError, wait_for
+
+ELEMENT_KEY = "element-6066-11e4-a52e-4f735466cecf"
+
+# WebDriver's key codes (W3C "Keys" table).
+KEYS = {"Enter": "\ue007", "Tab": "\ue004", "Escape": "\ue00c", "Backspace": "\ue003"}
+
+
+class WebDriverError(AssertionError):
+    def __init__(self, method: str, path: str, status: int, value: Any):
+        self.status = status
+        self.error = value.get("error", "") if isinstance(value, dict) else ""
+        message = value.get("message", value) if isinstance(value, dict) else value
+        super().__init__(f"WebDriver {method} {path}: {status} {self.error}: {message}")
+
+
+def free_loopback_port() -> int:
+    with socket.socket(socket.AF_INET, socket.SOCK_STREAM) as probe:
+        probe.bind(("127.0.0.1", 0))
+        return probe.getsockname()[1]
+
+
+class WebDriver:
+    def __init__(self, session, program: str, env: Optional[dict] = None, cwd=None,
+                 start_timeout: float = 60.0):
+        self.port = free_loopback_port()
+        self.base = f"http://127.0.0.1:{self.port}"
+        self.driver = session.start(["WebKitWebDriver", f"--port={self.port}"], env=env, cwd=cwd)
+        wait_for(self._ready, "WebKitWebDriver to answer /status", 20.0)
+        capabilities = {"capabilities": {"alwaysMatch": {
+            "webkitgtk:browserOptions": {"binary": str(program), "args": []}}}}
+        answer = self._request("POST", "/session", capabilities, timeout=start_timeout)
+        self.session_id = answer["sessionId"]
+
+    def _ready(self) -> bool:
+        if not self.driver.running():
+            raise HarnessError("WebKitWebDriver ended at start")
+        try:
+            return bool(self._request("GET", "/status", timeout=2.0).get("ready"))
+        except (OSError, WebDriverError):
+            return False
+
+    def _request(self, method: str, path: str, body: Any = None, timeout: float = 30.0) -> Any:
+        data = None if body is None else json.dumps(body).encode()
+        request = urllib.request.Request(self.base + path, data=data, method=method,
+                                         headers={"Content-Type": "application/json"})
+        try:
+            with urllib.request.urlopen(request, timeout=timeout) as response:
+                payload = json.loads(response.read() or b"{}")
+        except urllib.error.HTTPError as error:
+            try:
+                value = json.loads(error.read() or b"{}").get("value")
+            except ValueError:
+                value = None
+            raise WebDriverError(method, path, error.code, value) from None
+        return payload.get("value")
+
+    def command(self, method: str, path: str, body: Any = None, timeout: float = 30.0) -> Any:
+        return self._request(method, f"/session/{self.session_id}{path}", body, timeout)
+
+    def close(self) -> None:
+        """Ends the WebDriver session (the program, a tray application, keeps running)."""
+        try:
+            self._request("DELETE", f"/session/{self.session_id}", timeout=10.0)
+        except (OSError, WebDriverError):
+            pass
+
+    # -- scripts -----------------------------------------------------------------------------
+
+    def execute(self, script: str, *args: Any) -> Any:
+        return self.command("POST", "/execute/sync", {"script": script, "args": list(args)})
+
+    def execute_async(self, script: str, *args: Any, timeout: float = 30.0) -> Any:
+        """Runs the script with a callback as its last argument; answers what it passes to it."""
+        return self.command("POST", "/execute/async", {"script": script, "args": list(args)},
+                            timeout=timeout + 5)
+
+    def wait_until(self, script: str, what: str, *args: Any, timeout: float = 15.0) -> Any:
+        """Polls a script until it gives something truthy; answers that."""
+        return wait_for(lambda: self.execute(script, *args), what, timeout)
+
+    # -- elements ----------------------------------------------------------------------------
+
+    def find_all(self, css: str) -> list[str]:
+        found = self.command("POST", "/elements", {"using": "css selector", "value": css})
+        return [entry[ELEMENT_KEY] for entry in found]
+
+    def find_all_xpath(self, xpath: str) -> list[str]:
+        found = self.command("POST", "/elements", {"using": "xpath", "value": xpath})
+        return [entry[ELEMENT_KEY] for entry in found]
+
+    def wait_for_element(self, css: str, timeout: float = 15.0) -> str:
+        return wait_for(lambda: next(iter(self.find_all(css)), None), f"an element {css!r}",
+                        timeout)
+
+    def button(self, label: str, timeout: float = 15.0) -> str:
+        """The displayed button whose text, with its blanks trimmed, is the label."""
+        xpath = f"//button[normalize-space(.)='{label.strip()}']"
+
+        def shown():
+            for element in self.find_all_xpath(xpath):
+                if self.command("GET", f"/element/{element}/displayed"):
+                    return element
+            return None
+        return wait_for(shown, f"a button {label!r}", timeout)
+
+    def click(self, element: str) -> None:
+        self.command("POST", f"/element/{element}/click", {})
+
+    def send_keys(self, element: str, text: str) -> None:
+        self.command("POST", f"/element/{element}/value", {"text": text})
+
+    def text(self, element: str) -> str:
+        return self.command("GET", f"/element/{element}/text")
+
+    def property(self, element: str, name: str) -> Any:
+        return self.command("GET", f"/element/{element}/property/{name}")
+
+    def enabled(self, element: str) -> bool:
+        return bool(self.command("GET", f"/element/{element}/enabled"))
+
+    # -- alerts -----------------------------------------------------------------
+
+    def alert_text(self) -> Optional[str]:
+        try:
+            return self.command("GET", "/alert/text")
+        except WebDriverError as error:
+            if error.error == "no such alert":
+                return None
+            raise
