@@ -1,8 +1,28 @@
 #include "commands/command_answer.hpp"
 
+#include <cstddef>
+
 #include "data/json_writer.hpp"
 
 namespace quillet {
+namespace {
+
+// Keys, quotation marks and separators of one compact snippet object.
+constexpr std::size_t kSnippetJsonFrame = 80;
+
+// Room for the whole list at once: a large store would otherwise regrow and copy its text
+// several times on every get_snippets.
+std::size_t snippet_list_json_size(const SnippetList& list) {
+  std::size_t size = 2;
+  for (const Snippet& snippet : list) {
+    size += kSnippetJsonFrame + snippet.id.size() + snippet.trigger.size() +
+            snippet.content.size() + snippet.tag.size() + snippet.created_at.size() +
+            snippet.updated_at.size();
+  }
+  return size;
+}
+
+}  // namespace
 
 void write_answer_json(NoResult, std::string& out) {
   out += "null";
@@ -17,6 +37,7 @@ void write_answer_json(const Snippet& snippet, std::string& out) {
 }
 
 void write_answer_json(const SnippetList& list, std::string& out) {
+  out.reserve(out.size() + snippet_list_json_size(list));
   write_snippet_list_json(list, out);
 }
 
