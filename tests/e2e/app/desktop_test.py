@@ -8,11 +8,29 @@ from harness import wait_for  # put on the path by quillet_desktop
 STARTED = "Quillet (已启动)"
 PAUSED = "Quillet (已暂停)"
 
+# A start's setup lines, in the order in which they must appear in the log.
+SETUP_LINES = [
+    "[app_lib][INFO] 🚀 Quillet 启动中...",
+    "[app_lib][INFO] 📦 构建时间: ",
+    "[app_lib][INFO] 💾 数据存储初始化完成",
+    "[app_lib][INFO] 🔔 系统托盘已创建",
+    "[app_lib::keyboard][INFO] 🔑 正在启动全局键盘监听...",
+    "[app_lib::keyboard][WARN] ⚠️  请注意：全局键盘监听需要管理员权限才能拦截其他程序的按键。",
+    "[app_lib::keyboard][WARN] ⚠️  如果替换不生效，请以管理员身份重新运行此程序。",
+    "[app_lib][INFO] 🪟 最小化按钮已彻底移除",
+]
+
 
 class DesktopTest(unittest.TestCase):
     def setUp(self):
         self.desktop = QuilletDesktop()
         self.addCleanup(self.desktop.close)
+
+    def assert_setup_lines_in_order(self):
+        log = self.desktop.log_text()
+        positions = [log.find(line) for line in SETUP_LINES]
+        self.assertNotIn(-1, positions, log)
+        self.assertEqual(positions, sorted(positions), log)
 
     def open_page(self):
         """The program started by WebDriver, its window shown from the tray, its page loaded."""

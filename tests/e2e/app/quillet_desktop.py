@@ -21,10 +21,14 @@ from webdriver import WebDriver  # noqa: E402
 
 PROGRAM = build_dir() / "src" / "lib" / "quillet"
 ARTIFACTS = build_dir() / "e2e-artifacts"
-TEXT_TARGET = Path(__file__).with_name("text_target.py")
+# The same target application as the expansion tests', built with them.
+TEXT_TARGET = build_dir() / "tests" / "e2e" / "expansion" / "target_window"
 CAPTURE_SCREEN = Path(__file__).with_name("capture_screen.py")
+CLOSE_WINDOW = Path(__file__).with_name("close_window.py")
 TITLE = "Quillet"
-TARGET_TITLE = "Quillet e2e text target"
+# The last line of a start's setup: the program is in the tray and its window exists.
+SET_UP_DONE = "🪟 最小化按钮已彻底移除"
+TARGET_TITLE = "Quillet test target"
 
 
 class QuilletDesktop:
@@ -38,6 +42,7 @@ class QuilletDesktop:
             raise
         self.driver: Optional[WebDriver] = None
         self._tray: Optional[TrayItem] = None
+        self._program_runs = 0
 
     def _prepare(self):
         root = self.session.tmp
@@ -92,6 +97,10 @@ class QuilletDesktop:
     def stored_snippets(self) -> list[dict]:
         return json.loads(self.snippets_file.read_text(encoding="utf-8"))
 
+    @property
+    def autostart_entry(self) -> Path:
+        return self.home / ".config" / "autostart" / "Quillet.desktop"
+
     def log_text(self) -> str:
         try:
             return self.log_file.read_text(encoding="utf-8", errors="replace")
@@ -99,16 +108,37 @@ class QuilletDesktop:
             return ""
 
     def wait_for_log(self, text: str, count: int = 1, timeout: float = 20.0) -> str:
-        return wait_for(lambda: self.log_text() if self.log_text().count(text) >= count else None,
-                        f"{count}× the log line {text!r}", timeout)
+        try:
+            return wait_for(
+                lambda: self.log_text() if self.log_text().count(text) >= count else None,
+                f"{count}× the log line {text!r}", timeout)
+        except HarnessError as error:
+            raise HarnessError(f"{error}\n{self.program_output()}") from None
 
     # -- the program -------------------------------------------------------------------------
+
+    def start_program(self, *arguments: str):
+        """The program started directly, as the desktop starts it; its output goes to files
+        of the session that a failing wait shows."""
+        self._program_runs += 1
+        outputs = [open(self.session.tmp / f"program-{self._program_runs}.{kind}", "wb")
+                   for kind in ("out", "err")]
+        try:
+            return self.session.start([PROGRAM, *arguments], stdout=outputs[0],
+                                      stderr=outputs[1], cwd=self.home)
+        finally:
+            for output in outputs:
+                output.close()
+
+    def program_output(self) -> str:
+        return "\n".join(f"--- {path.name}\n{path.read_text(errors='replace')[-3000:]}"
+                         for path in sorted(self.session.tmp.glob("program-*.*")))
 
     def start_with_webdriver(self) -> WebDriver:
         """The program launched by WebKitWebDriver, set up and in the tray."""
         self.driver = WebDriver(self.session, str(PROGRAM), env={"QUILLET_ALLOW_AUTOMATION": "1"},
                                 cwd=self.home)
-        self.wait_for_log("🪟 最小化按钮已彻底移除")
+        self.wait_for_log(SET_UP_DONE)
         return self.driver
 
     def tray(self) -> TrayItem:
@@ -138,6 +168,13 @@ class QuilletDesktop:
                     return window
             return None
         return wait_for(find, "the program's main window")
+
+    def window_property(self, window: str, name: str) -> str:
+        return self.session.run(["xprop", "-id", window, name]).stdout.decode()
+
+    def send_close_request(self, window: str) -> None:
+        """What a window manager's close box does (this xdotool has no windowclose)."""
+        self.session.run([sys.executable, str(CLOSE_WINDOW), window])
 
     def is_mapped(self, window: str) -> bool:
         return self.window_info(window).get("Map State") == "IsViewable"
@@ -216,11 +253,10 @@ class TextTarget:
     def __init__(self, desktop: QuilletDesktop):
         self.session = desktop.session
         self.output = self.session.tmp / "target.txt"
-        self.child = self.session.start([sys.executable, str(TEXT_TARGET), TARGET_TITLE,
-                                         str(self.output)], stdout=subprocess.PIPE)
-        if self.child.popen.stdout.readline().decode().strip() != "READY":
-            raise HarnessError("the text target window did not start")
+        self.child = self.session.start([TEXT_TARGET, self.output])
         self.window = self.session.wait_for_window(f"^{TARGET_TITLE}$")
+        # It writes its empty text once its window is up.
+        wait_for(lambda: self.text() == "", "the text target to be ready")
 
     def text(self) -> Optional[str]:
         try:

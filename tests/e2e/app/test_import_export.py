@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Import and export through the real page and the program's native file choosers, answered as
-a user answers them (xdotool typing the path)."""
+a user answers them (the path pasted into the location field)."""
 import datetime
 import sys
 import unittest

@@ -5,6 +5,7 @@ tray over dbusmenu, another application's text field through xdotool.
 Each test has its own X server, session bus, tray watcher and home folder.
 """
 import sys
+import time
 import unittest
 from pathlib import Path
 
@@ -13,18 +14,6 @@ sys.path.insert(0, str(Path(__file__).parent))
 from desktop_test import PAUSED, STARTED, DesktopTest  # noqa: E402
 
 from harness import wait_for  # noqa: E402  (put on the path by quillet_desktop)
-
-# A start's setup lines, in the order in which they must appear in the log.
-SETUP_LINES = [
-    "[app_lib][INFO] 🚀 Quillet 启动中...",
-    "[app_lib][INFO] 📦 构建时间: ",
-    "[app_lib][INFO] 💾 数据存储初始化完成",
-    "[app_lib][INFO] 🔔 系统托盘已创建",
-    "[app_lib::keyboard][INFO] 🔑 正在启动全局键盘监听...",
-    "[app_lib::keyboard][WARN] ⚠️  请注意：全局键盘监听需要管理员权限才能拦截其他程序的按键。",
-    "[app_lib::keyboard][WARN] ⚠️  如果替换不生效，请以管理员身份重新运行此程序。",
-    "[app_lib][INFO] 🪟 最小化按钮已彻底移除",
-]
 
 
 class StartAndExpansion(DesktopTest):
@@ -35,10 +24,7 @@ class StartAndExpansion(DesktopTest):
         # A first start: hidden in the tray, the setup lines in order, an empty snippet file.
         window = desktop.main_window()
         self.assertFalse(desktop.is_mapped(window), "the window starts hidden")
-        log = desktop.log_text()
-        positions = [log.find(line) for line in SETUP_LINES]
-        self.assertNotIn(-1, positions, log)
-        self.assertEqual(positions, sorted(positions), log)
+        self.assert_setup_lines_in_order()
         self.assertEqual(desktop.snippets_file.read_bytes(), b"[]")
         self.assertEqual(desktop.tray().title(), STARTED)
         # The tray menu: three enabled items, no separator, submenu, shortcut or icon.
@@ -52,9 +38,12 @@ class StartAndExpansion(DesktopTest):
         desktop.show_main_window()
         driver.wait_until("return document.readyState === 'complete'", "the page to load")
         self.add_snippet_in_dialog(driver, "sig", "signature", "Best regards, Quillet")
+        self.add_snippet_in_dialog(driver, "addr", "address", "1 Main Street")
         stored = desktop.stored_snippets()
-        self.assertEqual([(s["trigger"], s["tag"]) for s in stored], [("sig", "signature")])
+        self.assertEqual([(s["trigger"], s["tag"]) for s in stored],
+                         [("sig", "signature"), ("addr", "address")], "kept in the order added")
         self.assertIn("Best regards, Quillet", stored[0]["content"])
+        self.assertIn("1 Main Street", stored[1]["content"])
 
         # Typed in another application: the word and Tab become the content.
         target = desktop.open_text_target()
@@ -76,6 +65,46 @@ class StartAndExpansion(DesktopTest):
         target.wait_for_text("Best regards, Quillet" + "sig\t" + "Best regards, Quillet",
                              "the trigger to expand after switching on")
         self.assertEqual(desktop.log_text().count("✅ 命中: 'sig'"), 2)
+
+
+class PageConfinement(DesktopTest):
+    def test_the_bridge_answers_only_its_command_names(self):
+        driver = self.open_page()
+        answers = driver.execute_async("""
+            const done = arguments[arguments.length - 1];
+            const call = (name, body) => fetch('quillet://localhost/ipc/' + name,
+                {method: 'POST', body}).then(async r => [r.status, await r.text()]);
+            Promise.all([call('get_listener_status', '{}'), call('Get_snippets', '{}'),
+                         call('add_snippet', '{"trigger":"x","content":"y"}')]).then(done);
+        """)
+        self.assertEqual(answers[0], [200, "true"])
+        self.assertEqual(answers[1], [400, '"Command Get_snippets not found"'],
+                         "names are matched exactly")
+        self.assertEqual(answers[2][0], 400, "a call with a missing argument is refused")
+        self.assertIn("tag", answers[2][1])
+        self.assertEqual(self.desktop.snippets_file.read_bytes(), b"[]",
+                         "a refused call writes nothing")
+
+    def test_the_page_stays_on_its_own_origin_and_opens_no_window(self):
+        driver = self.open_page()
+        page = driver.execute("return location.href")
+        self.assertEqual(page, "quillet://localhost/index.html")
+        for attempt in ("location.href = 'https://example.com/'",
+                        "location.href = 'file:///etc/passwd'",
+                        "window.open('https://example.com/')"):
+            with self.subTest(attempt=attempt):
+                # A mark on this document: any navigation, even back to the page, loses it.
+                driver.execute("window.stillHere = true; " + attempt)
+                # A refused navigation has no event to wait for: the page still answering the
+                # bridge is the sync point, then a short grace for a late load.
+                self.assertEqual(driver.execute_async(
+                    "const done = arguments[arguments.length - 1];"
+                    "fetch('quillet://localhost/ipc/get_listener_status',"
+                    "      {method: 'POST', body: '{}'}).then(r => r.text()).then(done);"), "true")
+                time.sleep(0.5)
+                self.assertEqual(driver.execute("return [location.href, window.stillHere]"),
+                                 [page, True])
+                self.assertEqual(len(driver.command("GET", "/window/handles")), 1)
 
 
 if __name__ == "__main__":

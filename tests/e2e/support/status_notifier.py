@@ -229,16 +229,19 @@ class TrayItem:
     def click(self, label: str, ends_program: bool = False) -> None:
         """Sends the "clicked" event that a host sends when the user picks the item.
 
-        With ends_program the reply is not awaited: the program exits while it handles it.
+        With ends_program the program exits while it handles the event, so the bus answers
+        NoReply instead of the program. (A call sent with ignore_reply would wait in
+        dbus-python's queue for the proxy's introspection, which needs a main loop: it never
+        left.)
         """
         entry = self.item(label)
         arguments = (entry.id, "clicked", self._dbus.String("", variant_level=1),
                      self._dbus.UInt32(int(time.time()) & 0xFFFFFFFF))
-        if ends_program:
-            self._menu().Event(*arguments, dbus_interface=MENU_INTERFACE, ignore_reply=True)
-            self._bus.flush()
-        else:
+        try:
             self._menu().Event(*arguments, dbus_interface=MENU_INTERFACE)
+        except self._dbus.exceptions.DBusException as error:
+            if not (ends_program and error.get_dbus_name() == "org.freedesktop.DBus.Error.NoReply"):
+                raise
 
 
 if __name__ == "__main__":

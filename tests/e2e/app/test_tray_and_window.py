@@ -1,0 +1,109 @@
+#!/usr/bin/env python3
+"""The program as a tray application, started as the desktop starts it: a hidden start with the
+setup lines in order, the tray's three items over dbusmenu, showing, closing to the tray, a
+second launch, start with the system and quitting."""
+import sys
+import unittest
+from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).parent))
+
+from desktop_test import STARTED, DesktopTest  # noqa: E402
+from quillet_desktop import PROGRAM, SET_UP_DONE, TITLE  # noqa: E402
+
+from harness import wait_for  # noqa: E402  (put on the path by quillet_desktop)
+
+AUTOSTART = "开机自启"
+
+
+class TrayProgram(DesktopTest):
+    def setUp(self):
+        super().setUp()
+        self.program = self.desktop.start_program("--autostart")
+        self.desktop.wait_for_log(SET_UP_DONE)
+        self.tray = self.desktop.tray()
+
+    def test_starts_hidden_with_the_setup_lines_in_order_and_an_empty_list(self):
+        self.assert_setup_lines_in_order()
+        self.assertEqual(self.desktop.snippets_file.read_bytes(), b"[]")
+        self.assertFalse(self.desktop.is_mapped(self.desktop.main_window()))
+        self.assertEqual(self.tray.title(), STARTED)
+
+    def test_tray_menu_has_its_three_items_and_shows_the_window(self):
+        items = [i for i in self.tray.menu_items() if i.visible]
+        self.assertEqual([(i.label, i.toggle_type) for i in items],
+                         [("主界面", ""), (AUTOSTART, "checkmark"), ("退出", "")])
+        self.assertEqual(self.tray.item(AUTOSTART).toggle_state, 0,
+                         "start with the system is off in a fresh home")
+
+        window = self.desktop.show_main_window()
+        info = self.desktop.window_info(window)
+        self.assertEqual((info["Width"], info["Height"]), ("900", "680"))
+        self.assertIn(f'"{TITLE}"', self.desktop.window_property(window, "WM_NAME"))
+        # The functions hint: all functions (bit 0) but minimise (bit 3) taken away.
+        hints = self.desktop.window_property(window, "_MOTIF_WM_HINTS")
+        fields = [int(v, 16) for v in hints.split("=")[1].replace(",", " ").split()]
+        self.assertTrue(fields[0] & 1, hints)
+        self.assertEqual(fields[1], 1 | 8, hints)
+        self.assertIn("minimum size: 720 by 500",
+                      self.desktop.window_property(window, "WM_NORMAL_HINTS"))
+
+    def test_closing_the_window_hides_it_and_the_program_runs_on(self):
+        window = self.desktop.show_main_window()
+        for round_number in (1, 2):
+            self.desktop.send_close_request(window)
+            wait_for(lambda: not self.desktop.is_mapped(window), "the window to hide")
+            self.desktop.wait_for_log("🪟 窗口已隐藏到托盘", count=round_number)
+            self.assertEqual(self.desktop.log_text().count("🪟 窗口已隐藏到托盘"), round_number,
+                             "one hide line per close request")
+            self.assertTrue(self.program.running())
+            self.assertEqual(self.desktop.show_main_window(), window, "the same window, never recreated")
+
+    def test_second_launch_hands_over_exits_0_and_shows_the_window(self):
+        window = self.desktop.main_window()
+        self.assertFalse(self.desktop.is_mapped(window))
+        second = self.desktop.start_program("--autostart", "some|thing")
+        self.assertEqual(second.popen.wait(20), 0)
+        wait_for(lambda: self.desktop.is_mapped(window), "the first instance's window")
+        self.assertTrue(self.program.running())
+        # The second launch made no window of its own and ran nothing of the setup.
+        found = self.desktop.session.run(["xdotool", "search", "--name", f"^{TITLE}$"],
+                                         check=False).stdout.decode().split()
+        self.assertEqual([w for w in found
+                          if int(self.desktop.window_info(w).get("Width", "0")) >= 100], [window])
+        self.assertEqual(self.desktop.log_text().count("🚀 Quillet 启动中..."), 1)
+
+    def test_start_with_the_system_is_switched_by_the_check_item(self):
+        entry = self.desktop.autostart_entry
+        self.assertFalse(entry.exists())
+        self.tray.click(AUTOSTART)
+        wait_for(entry.exists, "the autostart entry")
+        self.desktop.wait_for_log("[app_lib::tray][INFO] 🔌 开机自启已开启")
+        text = entry.read_text()
+        self.assertIn(f'Exec="{PROGRAM.resolve()}" --autostart\n', text)
+        self.assertIn("[Desktop Entry]\n", text)
+        wait_for(lambda: self.tray.item(AUTOSTART).toggle_state == 1, "the mark to be set")
+
+        self.tray.click(AUTOSTART)
+        wait_for(lambda: not entry.exists(), "the autostart entry to go")
+        self.desktop.wait_for_log("[app_lib::tray][INFO] 🔌 开机自启已关闭")
+        wait_for(lambda: self.tray.item(AUTOSTART).toggle_state == 0, "the mark to be cleared")
+
+    def test_quit_ends_the_program_with_exit_code_0(self):
+        self.desktop.show_main_window()
+        self.tray.click("退出", ends_program=True)
+        self.assertEqual(self.program.popen.wait(20), 0)
+
+
+class StartWithTheSystemAlreadyOn(DesktopTest):
+    def test_check_item_starts_checked_when_the_entry_is_there(self):
+        entry = self.desktop.autostart_entry
+        entry.parent.mkdir(parents=True)
+        entry.write_text("[Desktop Entry]\nType=Application\nExec=x\n")
+        self.desktop.start_program()
+        self.desktop.wait_for_log(SET_UP_DONE)
+        self.assertEqual(self.desktop.tray().item(AUTOSTART).toggle_state, 1)
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
