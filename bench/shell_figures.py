@@ -6,27 +6,39 @@
   - memory hidden in the tray: the PSS of the program and every process it started (WebKit's
     web and network processes), a few seconds after the page loaded.
 
-Usage: /usr/bin/python3 bench/shell_figures.py [runs]   (after scripts/build release)
+Usage: /usr/bin/python3 bench/shell_figures.py [runs] [NAME=VALUE ...]   (after scripts/build)
+The NAME=VALUE arguments are extra environment variables for the program.
 """
+import os
 import statistics
-import subprocess
 import sys
 import time
 from pathlib import Path
 
-sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "tests" / "e2e" / "shell"))
-import harness  # noqa: E402
+ROOT = Path(__file__).resolve().parents[1]
+os.environ.setdefault("QUILLET_BUILD_DIR", str(ROOT / "build"))
+sys.path.insert(0, str(ROOT / "tests" / "e2e" / "app"))
+from quillet_desktop import QuilletDesktop  # noqa: E402
 
-
-# Extra variables for the program, NAME=VALUE arguments after the number of runs.
 EXTRA_ENV = dict(a.split("=", 1) for a in sys.argv[2:])
+PAGE_LOADED = "[shell][DEBUG] page loaded"
 
 
-def descendants(pid):
-    found = [pid]
-    for child in harness.child_pids(pid):
-        found += descendants(child)
-    return found
+def process_group(leader):
+    """Every process of the leader's group: the program starts WebKit's processes in its own."""
+    members = []
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            stat = Path(f"/proc/{entry}/stat").read_text()
+        except OSError:
+            continue
+        # The fields after the command's closing parenthesis: state, ppid, pgrp, ...
+        fields = stat[stat.rindex(")") + 2:].split()
+        if int(fields[2]) == leader:
+            members.append(int(entry))
+    return members
 
 
 def pss_kib(pid):
@@ -40,20 +52,22 @@ def pss_kib(pid):
 
 
 def one_run():
-    desktop = harness.Desktop("figures")
+    desktop = QuilletDesktop()
     try:
+        desktop.session.env.update(EXTRA_ENV)
         started = time.monotonic()
-        program = desktop.start([str(harness.PROGRAM)], stdout=subprocess.PIPE, text=True,
-                                env=dict(desktop.env, **EXTRA_ENV))
-        for line in program.stdout:
-            if "[shell][DEBUG] page loaded" in line:
-                loaded = time.monotonic() - started
-                break
-        else:
-            raise RuntimeError("the program ended before its page loaded")
-        time.sleep(4)
-        processes = descendants(program.pid)
-        per_process = {Path(f"/proc/{p}/comm").read_text().strip(): pss_kib(p) for p in processes}
+        program = desktop.start_program()
+        while PAGE_LOADED not in desktop.log_text():
+            if not program.running():
+                raise RuntimeError("the program ended before its page loaded\n"
+                                   + desktop.program_output())
+            if time.monotonic() - started > 60:
+                raise RuntimeError("the page did not load within 60 s")
+            time.sleep(0.005)
+        loaded = time.monotonic() - started
+        time.sleep(4)  # let the page settle in the tray before measuring memory
+        per_process = {Path(f"/proc/{p}/comm").read_text().strip(): pss_kib(p)
+                       for p in process_group(program.pid)}
         return loaded * 1000, sum(per_process.values()) / 1024, per_process
     finally:
         desktop.close()
@@ -74,5 +88,4 @@ def main():
 
 
 if __name__ == "__main__":
-    harness.run_in_own_session_bus()
     main()
