@@ -129,6 +129,13 @@ struct TestShell {
   std::vector<int> exit_codes;
   ShellApp shell = make();
 
+  // The tray's menu handler holds a copy of the shell handle, which holds the fake factory that
+  // keeps the menu: a cycle that the program keeps for its whole run but a test must break.
+  ~TestShell() { tray->made.reset(); }
+  TestShell() = default;
+  TestShell(const TestShell&) = delete;
+  TestShell& operator=(const TestShell&) = delete;
+
  private:
   ShellApp make() {
     ShellApp handle;
