@@ -19,8 +19,12 @@ Result<std::filesystem::path> data_home() {
 
 }  // namespace
 
-Result<std::filesystem::path> XdgFolders::roaming_app_data() const { return data_home(); }
+Result<std::filesystem::path> XdgFolders::roaming_app_data() const {
+  return data_home();
+}
 
-Result<std::filesystem::path> XdgFolders::local_app_data() const { return data_home(); }
+Result<std::filesystem::path> XdgFolders::local_app_data() const {
+  return data_home();
+}
 
 }  // namespace quillet
