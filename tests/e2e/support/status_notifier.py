@@ -177,7 +177,9 @@ class MenuItem:
 class TrayItem:
     """The first item registered with the watcher, as a status-notifier host talks to it."""
 
-    def __init__(self, bus_address: str, timeout: float = 20.0):
+    # Registration is asynchronous on the program's main loop, which a loaded two-core machine
+    # can hold up for a long while during start-up.
+    def __init__(self, bus_address: str, timeout: float = 60.0):
         import dbus
         import dbus.bus
         from harness import wait_for
