@@ -37,7 +37,6 @@ Calls app_lines(const LogCapture& log) {
 
 class Setup : public ::testing::Test {
  protected:
-  void TearDown() override { set_tray_icon(nullptr); }
   TestShell t;
 };
 

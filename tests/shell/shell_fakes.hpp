@@ -14,6 +14,7 @@
 #include "platform/tray.hpp"
 #include "platform/window.hpp"
 #include "test_app.hpp"
+#include "tray/tray_icon_slot.hpp"
 
 namespace quillet::testing {
 
@@ -129,9 +130,13 @@ struct TestShell {
   std::vector<int> exit_codes;
   ShellApp shell = make();
 
-  // The tray's menu handler holds a copy of the shell handle, which holds the fake factory that
-  // keeps the menu: a cycle that the program keeps for its whole run but a test must break.
-  ~TestShell() { tray->made.reset(); }
+  // The tray slot is process-wide, and the tray's menu handler holds a copy of the shell handle,
+  // which holds the fake factory that keeps the menu: a cycle that the program keeps for its
+  // whole run but a test must break.
+  ~TestShell() {
+    set_tray_icon(nullptr);
+    tray->made.reset();
+  }
   TestShell() = default;
   TestShell(const TestShell&) = delete;
   TestShell& operator=(const TestShell&) = delete;

@@ -15,7 +15,6 @@ using Calls = std::vector<std::string>;
 
 class TrayMenu : public ::testing::Test {
  protected:
-  void TearDown() override { set_tray_icon(nullptr); }
   TestShell t;
 };
 
