@@ -1,6 +1,6 @@
 // The tray icon as an Ayatana AppIndicator (a status-notifier item, falling back to an XEmbed
 // icon by itself) with a GTK menu. The indicator has no tooltip; the hover text is its title,
-// which is what hosts show.
+// which is what hosts show. A registration the desktop's watcher turned down is made again.
 #pragma once
 
 #include <filesystem>
