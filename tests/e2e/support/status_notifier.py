@@ -190,8 +190,8 @@ class MenuItem:
 class TrayItem:
     """The first item registered with the watcher, as a status-notifier host talks to it."""
 
-    # Registration is asynchronous on the program's main loop, which a loaded two-core machine
-    # can hold up for a long while during start-up.
+    # A registration shows within a second of the program's setup, also on a loaded machine; one
+    # the watcher turned down is made again 5 s later, then after 10 s, 20 s and so on.
     def __init__(self, bus_address: str, timeout: float = 60.0):
         import dbus
         import dbus.bus
