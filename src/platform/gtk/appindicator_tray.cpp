@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -16,8 +17,10 @@ namespace {
 
 constexpr const char* kIconName = "quillet-tray";
 constexpr const char* kWatcherName = "org.kde.StatusNotifierWatcher";
+constexpr const char* kWatcherPath = "/StatusNotifierWatcher";
+constexpr std::string_view kItemPathPrefix = "/org/ayatana/NotificationItem/";
 // A registration the watcher has answered shows within well under a second, also on a loaded
-// machine; a pause that grows keeps a watcher that is only slow from being interrupted forever.
+// machine; a pause that grows keeps a watcher that keeps refusing from being asked all the time.
 constexpr guint kFirstRetryMs = 5000;
 constexpr guint kLongestRetryMs = 60000;
 
@@ -26,6 +29,16 @@ struct ItemClick {
   std::shared_ptr<std::function<void(std::string_view)>> handler;
 };
 
+// Where the library exports the item: a fixed prefix and the id with every character but an ASCII
+// letter or digit made "_".
+std::string item_path(std::string_view indicator_id) {
+  std::string path(kItemPathPrefix);
+  for (const char c : indicator_id) {
+    path += g_ascii_isalnum(c) ? c : '_';
+  }
+  return path;
+}
+
 void on_item_activate(GtkMenuItem* /*item*/, gpointer data) {
   const auto* click = static_cast<const ItemClick*>(data);
   if (*click->handler) {
@@ -33,140 +46,142 @@ void on_item_activate(GtkMenuItem* /*item*/, gpointer data) {
   }
 }
 
-// The indicator and what keeps it registered with the desktop's status-notifier watcher. The
-// library registers once, and again when a new watcher takes the name; when that one call fails
-// (an error, or no answer within D-Bus's timeout) it only logs a warning, still calls itself
-// connected and never tries again, and the program, which starts hidden, cannot be reached from
-// the tray. So while a watcher is there and the indicator has not reported itself connected,
-// the indicator is built anew after a growing pause. Main thread only.
+// The indicator and what makes sure the desktop's status-notifier watcher knows it. The library
+// registers the item once, and again when a new watcher takes the name, but two things leave it
+// unregistered for good: a registration the watcher answers with an error (or not in time) is
+// only logged, and under load its own start can race, when the watcher's name shows up before
+// its bus connection is ready it never asks at all. Either way the program, which starts
+// hidden, cannot be reached from the tray. So while a watcher is there and the indicator has
+// not reported itself registered, the item, which the library has exported, is registered with
+// the watcher from here, again after a growing pause until the watcher accepts it. Main thread
+// only.
 class RegisteredIndicator {
  public:
-  RegisteredIndicator(std::string id, std::filesystem::path image_folder, GtkWidget* menu,
-                      std::string title)
-      : id_(std::move(id)),
-        image_folder_(std::move(image_folder)),
-        menu_(menu),
-        title_(std::move(title)) {}
+  RegisteredIndicator(AppIndicator* indicator, GtkWidget* menu, std::string item_path)
+      : indicator_(indicator), menu_(menu), item_path_(std::move(item_path)) {
+    g_signal_connect(indicator_, APP_INDICATOR_SIGNAL_CONNECTION_CHANGED,
+                     G_CALLBACK(&RegisteredIndicator::on_connection_changed), this);
+    watch_ = g_bus_watch_name(G_BUS_TYPE_SESSION, kWatcherName, G_BUS_NAME_WATCHER_FLAGS_NONE,
+                              &RegisteredIndicator::on_watcher_appeared,
+                              &RegisteredIndicator::on_watcher_vanished, this, nullptr);
+  }
   ~RegisteredIndicator() {
-    if (watch_ != 0) {
-      g_bus_unwatch_name(watch_);
-    }
-    stop_retry();
-    drop_indicator();
+    g_bus_unwatch_name(watch_);
+    forget_watcher();
+    g_signal_handlers_disconnect_by_data(indicator_, this);
+    g_object_unref(indicator_);
     g_object_unref(menu_);
   }
   RegisteredIndicator(const RegisteredIndicator&) = delete;
   RegisteredIndicator& operator=(const RegisteredIndicator&) = delete;
 
-  bool start() {
-    if (!build_indicator()) {
-      return false;
-    }
-    watch_ = g_bus_watch_name(G_BUS_TYPE_SESSION, kWatcherName, G_BUS_NAME_WATCHER_FLAGS_NONE,
-                              &RegisteredIndicator::on_watcher_appeared,
-                              &RegisteredIndicator::on_watcher_vanished, this, nullptr);
-    return true;
-  }
-
-  void set_title(std::string text) {
-    title_ = std::move(text);
-    if (indicator_ != nullptr) {
-      app_indicator_set_title(indicator_, title_.c_str());
-    }
-  }
+  void set_title(const std::string& text) { app_indicator_set_title(indicator_, text.c_str()); }
 
  private:
-  bool build_indicator() {
-    indicator_ = app_indicator_new_with_path(
-        id_.c_str(), kIconName, APP_INDICATOR_CATEGORY_APPLICATION_STATUS, image_folder_.c_str());
-    if (indicator_ == nullptr) {
-      return false;
-    }
-    g_signal_connect(indicator_, APP_INDICATOR_SIGNAL_CONNECTION_CHANGED,
-                     G_CALLBACK(&RegisteredIndicator::on_connection_changed), this);
-    app_indicator_set_title(indicator_, title_.c_str());
-    app_indicator_set_menu(indicator_, GTK_MENU(menu_));
-    app_indicator_set_status(indicator_, APP_INDICATOR_STATUS_ACTIVE);
-    return true;
-  }
-
-  void drop_indicator() {
-    if (indicator_ == nullptr) {
-      return;
-    }
-    // Its farewell "not connected" is no news about the next one.
-    g_signal_handlers_disconnect_by_data(indicator_, this);
-    g_object_unref(indicator_);
-    indicator_ = nullptr;
-    connected_ = false;
-  }
-
   void expect_registration() {
-    if (!watcher_present_ || connected_ || retry_ != 0) {
+    if (bus_ == nullptr || registered_ || retry_ != 0 || asking_ != nullptr) {
       return;
     }
     retry_ = g_timeout_add(retry_ms_, &RegisteredIndicator::on_retry_due, this);
   }
 
-  void stop_retry() {
+  void registered() {
+    registered_ = true;
+    retry_ms_ = kFirstRetryMs;
     if (retry_ != 0) {
       g_source_remove(retry_);
       retry_ = 0;
     }
   }
 
+  void forget_watcher() {
+    registered_ = false;
+    retry_ms_ = kFirstRetryMs;
+    if (retry_ != 0) {
+      g_source_remove(retry_);
+      retry_ = 0;
+    }
+    if (asking_ != nullptr) {
+      // The answer then arrives cancelled and finds nothing to do.
+      g_cancellable_cancel(asking_);
+      g_object_unref(asking_);
+      asking_ = nullptr;
+    }
+    g_clear_object(&bus_);
+  }
+
   static void on_connection_changed(AppIndicator* /*indicator*/, gboolean connected,
                                     gpointer data) {
     auto* self = static_cast<RegisteredIndicator*>(data);
-    self->connected_ = connected != FALSE;
-    if (self->connected_) {
-      self->stop_retry();
-      self->retry_ms_ = kFirstRetryMs;
+    if (connected != FALSE) {
+      self->registered();
     } else {
+      self->registered_ = false;
       self->expect_registration();
     }
   }
 
-  static void on_watcher_appeared(GDBusConnection* /*bus*/, const gchar* /*name*/,
+  static void on_watcher_appeared(GDBusConnection* bus, const gchar* /*name*/,
                                   const gchar* /*owner*/, gpointer data) {
     auto* self = static_cast<RegisteredIndicator*>(data);
-    self->watcher_present_ = true;
+    if (self->bus_ != nullptr) {
+      return;
+    }
+    // The library may have reported its registration with this watcher already.
+    self->bus_ = G_DBUS_CONNECTION(g_object_ref(bus));
     self->expect_registration();
   }
 
   static void on_watcher_vanished(GDBusConnection* /*bus*/, const gchar* /*name*/, gpointer data) {
-    auto* self = static_cast<RegisteredIndicator*>(data);
-    // The registration belonged to the watcher that left; the library registers with the next
-    // one by itself, and that registration is awaited afresh.
-    self->watcher_present_ = false;
-    self->connected_ = false;
-    self->stop_retry();
-    self->retry_ms_ = kFirstRetryMs;
+    // The next watcher knows nothing of the item until the library, or this, registers it.
+    static_cast<RegisteredIndicator*>(data)->forget_watcher();
   }
 
   static gboolean on_retry_due(gpointer data) {
     auto* self = static_cast<RegisteredIndicator*>(data);
     self->retry_ = 0;
-    if (self->watcher_present_ && !self->connected_) {
-      self->drop_indicator();
-      if (self->build_indicator()) {
-        self->retry_ms_ = std::min(self->retry_ms_ * 2, kLongestRetryMs);
-        self->expect_registration();
-      }
+    if (self->bus_ == nullptr || self->registered_) {
+      return G_SOURCE_REMOVE;
     }
+    // The watcher names the item after the sender: this is the connection the item is on.
+    self->asking_ = g_cancellable_new();
+    g_dbus_connection_call(
+        self->bus_, kWatcherName, kWatcherPath, kWatcherName, "RegisterStatusNotifierItem",
+        g_variant_new("(s)", self->item_path_.c_str()), nullptr, G_DBUS_CALL_FLAGS_NO_AUTO_START,
+        -1, self->asking_, &RegisteredIndicator::on_registration_answered, self);
     return G_SOURCE_REMOVE;
   }
 
-  std::string id_;
-  std::filesystem::path image_folder_;
+  static void on_registration_answered(GObject* bus, GAsyncResult* result, gpointer data) {
+    GError* error = nullptr;
+    GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(bus), result, &error);
+    if (reply != nullptr) {
+      g_variant_unref(reply);
+    }
+    if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED)) {
+      g_error_free(error);
+      return;  // the watcher left, or the indicator is gone: `data` may be too
+    }
+    auto* self = static_cast<RegisteredIndicator*>(data);
+    g_clear_object(&self->asking_);
+    if (error == nullptr) {
+      self->registered();
+      return;
+    }
+    g_error_free(error);
+    self->retry_ms_ = std::min(self->retry_ms_ * 2, kLongestRetryMs);
+    self->expect_registration();
+  }
+
+  AppIndicator* indicator_;
   GtkWidget* menu_;
-  std::string title_;
-  AppIndicator* indicator_ = nullptr;
+  std::string item_path_;
   guint watch_ = 0;
+  GDBusConnection* bus_ = nullptr;  // while a watcher owns its name
+  GCancellable* asking_ = nullptr;  // while a registration from here awaits its answer
   guint retry_ = 0;
   guint retry_ms_ = kFirstRetryMs;
-  bool watcher_present_ = false;
-  bool connected_ = false;
+  bool registered_ = false;
 };
 
 class AppIndicatorIcon final : public TrayIcon {
@@ -184,7 +199,7 @@ class AppIndicatorIcon final : public TrayIcon {
         nullptr, G_PRIORITY_DEFAULT,
         [](gpointer data) -> gboolean {
           auto* pending = static_cast<Change*>(data);
-          pending->indicator->set_title(std::move(pending->text));
+          pending->indicator->set_title(pending->text);
           return G_SOURCE_REMOVE;
         },
         new Change{indicator_, std::string(text)},
@@ -238,13 +253,19 @@ Result<std::shared_ptr<TrayIcon>> AppIndicatorTrayFactory::create(TrayIconSpec s
   }
   gtk_widget_show_all(menu);
 
-  // The indicator owns the menu from here on, also when it cannot be made.
-  auto indicator = std::make_shared<RegisteredIndicator>(indicator_id_, image_folder_, menu,
-                                                         std::move(spec.tooltip));
-  if (!indicator->start()) {
+  AppIndicator* indicator =
+      app_indicator_new_with_path(indicator_id_.c_str(), kIconName,
+                                  APP_INDICATOR_CATEGORY_APPLICATION_STATUS, image_folder_.c_str());
+  if (indicator == nullptr) {
+    g_object_unref(menu);
     return failure("cannot create the tray icon");
   }
-  return std::shared_ptr<TrayIcon>(std::make_shared<AppIndicatorIcon>(std::move(indicator)));
+  app_indicator_set_title(indicator, spec.tooltip.c_str());
+  app_indicator_set_menu(indicator, GTK_MENU(menu));
+  app_indicator_set_status(indicator, APP_INDICATOR_STATUS_ACTIVE);
+  auto registered =
+      std::make_shared<RegisteredIndicator>(indicator, menu, item_path(indicator_id_));
+  return std::shared_ptr<TrayIcon>(std::make_shared<AppIndicatorIcon>(std::move(registered)));
 }
 
 }  // namespace quillet

@@ -191,8 +191,9 @@ class TrayItem:
     """The first item registered with the watcher, as a status-notifier host talks to it."""
 
     # A registration shows within a second of the program's setup, also on a loaded machine; one
-    # the watcher turned down is made again 5 s later, then after 10 s, 20 s and so on.
-    def __init__(self, bus_address: str, timeout: float = 60.0):
+    # that did not happen or that the watcher turned down is made again 5 s later, then 10 s
+    # after that.
+    def __init__(self, bus_address: str, timeout: float = 20.0):
         import dbus
         import dbus.bus
         from harness import wait_for
