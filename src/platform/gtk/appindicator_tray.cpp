@@ -85,8 +85,8 @@ class RegisteredIndicator {
     retry_ = g_timeout_add(retry_ms_, &RegisteredIndicator::on_retry_due, this);
   }
 
-  void registered() {
-    registered_ = true;
+  // No registration from here is due; the next one waits the first pause again.
+  void stop_retrying() {
     retry_ms_ = kFirstRetryMs;
     if (retry_ != 0) {
       g_source_remove(retry_);
@@ -94,13 +94,14 @@ class RegisteredIndicator {
     }
   }
 
+  void registered() {
+    registered_ = true;
+    stop_retrying();
+  }
+
   void forget_watcher() {
     registered_ = false;
-    retry_ms_ = kFirstRetryMs;
-    if (retry_ != 0) {
-      g_source_remove(retry_);
-      retry_ = 0;
-    }
+    stop_retrying();
     if (asking_ != nullptr) {
       // The answer then arrives cancelled and finds nothing to do.
       g_cancellable_cancel(asking_);
