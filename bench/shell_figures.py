@@ -4,13 +4,17 @@
   - start to page loaded: from exec of the program until its page's main document has loaded,
     with the window hidden (the shell logs "page loaded" at debug level at that moment);
   - memory hidden in the tray: the PSS of the program and every process it started (WebKit's
-    web and network processes), a few seconds after the page loaded.
+    web and network processes), a few seconds after the page loaded; beside the kernel's PSS,
+    "alone" divides each page among the program's own processes only, so the figure does not
+    depend on what else runs on the machine (per-process figures are the alone ones).
 
 Usage: /usr/bin/python3 bench/shell_figures.py [runs] [NAME=VALUE ...]   (after scripts/build)
 The NAME=VALUE arguments are extra environment variables for the program.
 """
+import collections
 import os
 import statistics
+import struct
 import sys
 import time
 from pathlib import Path
@@ -22,6 +26,7 @@ from quillet_desktop import QuilletDesktop  # noqa: E402
 
 EXTRA_ENV = dict(a.split("=", 1) for a in sys.argv[2:])
 PAGE_LOADED = "[shell][DEBUG] page loaded"
+PAGE = os.sysconf("SC_PAGE_SIZE")
 
 
 def process_group(leader):
@@ -51,6 +56,39 @@ def pss_kib(pid):
     return 0
 
 
+def resident_pages(pid):
+    """The physical page numbers behind every resident page of the process, one per mapping."""
+    frames = []
+    ranges = []
+    with open(f"/proc/{pid}/smaps") as smaps:
+        current = None
+        for line in smaps:
+            head = line.split(None, 1)[0]
+            if "-" in head and not head.endswith(":"):
+                start, end = (int(x, 16) for x in head.split("-"))
+                current = (start, end)
+            elif head == "Rss:" and int(line.split()[1]) > 0:
+                ranges.append(current)
+    with open(f"/proc/{pid}/pagemap", "rb") as pagemap:
+        for start, end in ranges:
+            pagemap.seek(start // PAGE * 8)
+            entries = pagemap.read((end - start) // PAGE * 8)
+            for (entry,) in struct.iter_unpack("<Q", entries):
+                if entry >> 63:
+                    frames.append(entry & ((1 << 55) - 1))
+    return frames
+
+
+def pss_alone_kib(pids):
+    """PSS as if no process outside the program shared its pages: each resident page divided
+    among the program's own processes only. Unlike the kernel's PSS, this does not fall when
+    other WebKit or GTK programs on the machine map the same library pages. Needs root."""
+    frames = {pid: resident_pages(pid) for pid in pids}
+    sharers = collections.Counter(f for per_process in frames.values() for f in per_process)
+    return {pid: sum(1 / sharers[f] for f in per_process) * PAGE / 1024
+            for pid, per_process in frames.items()}
+
+
 def one_run():
     desktop = QuilletDesktop()
     try:
@@ -66,25 +104,39 @@ def one_run():
             time.sleep(0.005)
         loaded = time.monotonic() - started
         time.sleep(4)  # let the page settle in the tray before measuring memory
-        per_process = {Path(f"/proc/{p}/comm").read_text().strip(): pss_kib(p)
-                       for p in process_group(program.pid)}
-        return loaded * 1000, sum(per_process.values()) / 1024, per_process
+        pids = process_group(program.pid)
+        names = {pid: Path(f"/proc/{pid}/comm").read_text().strip() for pid in pids}
+        alone = pss_alone_kib(pids)
+        return Figures(loaded * 1000,
+                       {names[pid]: pss_kib(pid) / 1024 for pid in pids},
+                       {names[pid]: alone[pid] / 1024 for pid in pids})
     finally:
         desktop.close()
+
+
+class Figures:
+    def __init__(self, loaded_ms, pss, pss_alone):
+        self.loaded_ms = loaded_ms
+        self.pss = pss  # MiB per process name
+        self.pss_alone = pss_alone
+
+    def line(self):
+        return (f"page loaded {self.loaded_ms:6.0f} ms   PSS {sum(self.pss.values()):6.1f} MiB"
+                f"   alone {sum(self.pss_alone.values()):6.1f} MiB   "
+                + "  ".join(f"{name} {mib:.1f}" for name, mib in self.pss_alone.items()))
 
 
 def main():
     runs = int(sys.argv[1]) if len(sys.argv) > 1 else 5
     one_run()  # warm the caches once
-    loads, memories = [], []
+    figures = []
     for _ in range(runs):
-        loaded, memory, per_process = one_run()
-        loads.append(loaded)
-        memories.append(memory)
-        print(f"page loaded {loaded:6.0f} ms   PSS {memory:6.1f} MiB   "
-              + "  ".join(f"{name} {kib / 1024:.1f}" for name, kib in per_process.items()))
-    print(f"median of {runs}: page loaded {statistics.median(loads):.0f} ms, "
-          f"total PSS {statistics.median(memories):.1f} MiB")
+        figures.append(one_run())
+        print(figures[-1].line())
+    print(f"median of {runs}: page loaded "
+          f"{statistics.median(f.loaded_ms for f in figures):.0f} ms, total PSS "
+          f"{statistics.median(sum(f.pss.values()) for f in figures):.1f} MiB, alone "
+          f"{statistics.median(sum(f.pss_alone.values()) for f in figures):.1f} MiB")
 
 
 if __name__ == "__main__":

@@ -27,6 +27,7 @@
 #include "platform/gtk/glib_log.hpp"
 #include "platform/gtk/gtk_dialogs.hpp"
 #include "platform/gtk/gtk_main_window.hpp"
+#include "platform/gtk/software_drawing.hpp"
 #include "platform/linux/single_instance.hpp"
 #include "platform/linux/system_clock.hpp"
 #include "platform/linux/thread_sleeper.hpp"
@@ -186,6 +187,7 @@ void run_application() {
       std::make_shared<XdgAutostart>(*autostart_folder, std::string(kProductName), *executable,
                                      std::vector<std::string>{kLaunchArgument});
 
+  prefer_software_drawing();
   if (Status threads = prepare_x11_threads(); !threads) {
     fail_start(threads.error());
   }

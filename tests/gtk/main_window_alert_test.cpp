@@ -13,6 +13,7 @@
 #include <string>
 
 #include "platform/gtk/gtk_main_window.hpp"
+#include "platform/gtk/software_drawing.hpp"
 #include "temp_dir.hpp"
 
 namespace quillet {
@@ -209,6 +210,7 @@ class PageAlert : public ::testing::Test {
     setenv("XDG_CACHE_HOME", (home / ".cache").c_str(), 1);
     setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
     setenv("GSETTINGS_BACKEND", "keyfile", 1);
+    prefer_software_drawing();  // as the program draws
     ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "no display: run through with_xvfb.py";
   }
 

@@ -78,8 +78,10 @@ GtkMainWindow::GtkMainWindow(const MainWindowOptions& options, PageRequestHandle
     g_signal_connect(context_, "automation-started", G_CALLBACK(&on_automation_started), this);
   }
 
-  WebKitSettings* settings =
-      webkit_settings_new_with_settings("enable-developer-extras", FALSE, nullptr);
+  // One small page needs no GPU compositing; drawing in software keeps the web process smaller.
+  WebKitSettings* settings = webkit_settings_new_with_settings(
+      "enable-developer-extras", FALSE, "hardware-acceleration-policy",
+      WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER, nullptr);
   view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_, "settings",
                                        settings, "is-controlled-by-automation",
                                        automation_ ? TRUE : FALSE, nullptr));
