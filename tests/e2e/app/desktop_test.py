@@ -1,5 +1,6 @@
 """The base of the whole-program tests: a fresh desktop per test and the page's common steps."""
 import unittest
+from typing import Optional
 
 from quillet_desktop import QuilletDesktop
 
@@ -22,8 +23,12 @@ SETUP_LINES = [
 
 
 class DesktopTest(unittest.TestCase):
+    # Options of the desktop's fake status-notifier watcher (see status_notifier.py); None
+    # starts the desktop without one.
+    watcher_options: Optional[tuple[str, ...]] = ()
+
     def setUp(self):
-        self.desktop = QuilletDesktop()
+        self.desktop = QuilletDesktop(self.watcher_options)
         self.addCleanup(self.desktop.close)
 
     def assert_setup_lines_in_order(self):

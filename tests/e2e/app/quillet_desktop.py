@@ -32,7 +32,9 @@ TARGET_TITLE = "Quillet test target"
 
 
 class QuilletDesktop:
-    def __init__(self):
+    def __init__(self, watcher_options: Optional[tuple[str, ...]] = ()):
+        """watcher_options: the fake watcher's options; None starts the desktop without one."""
+        self.watcher_options = watcher_options
         self.session = Session(bus=True)
         self.session.__enter__()
         try:
@@ -65,7 +67,17 @@ class QuilletDesktop:
         settings = self.home / ".config" / "glib-2.0" / "settings" / "keyfile"
         settings.parent.mkdir(parents=True)
         settings.write_text("[org/gtk/settings/file-chooser]\nstartup-mode='cwd'\n")
-        self.watcher = start_watcher(self.session)
+        self.watcher = (start_watcher(self.session, *self.watcher_options)
+                        if self.watcher_options is not None else None)
+
+    def replace_watcher(self, *options: str) -> None:
+        """The desktop's tray (re)starting: its watcher leaves the bus and a new one comes."""
+        if self.watcher:
+            self.session.end(self.watcher)
+        if self._tray:
+            self._tray.close()
+            self._tray = None
+        self.watcher = start_watcher(self.session, *options)
 
     def close(self):
         if self.driver:
@@ -143,7 +155,15 @@ class QuilletDesktop:
 
     def tray(self) -> TrayItem:
         if self._tray is None:
-            self._tray = TrayItem(self.session.env["DBUS_SESSION_BUS_ADDRESS"])
+            try:
+                self._tray = TrayItem(self.session.env["DBUS_SESSION_BUS_ADDRESS"])
+            except HarnessError as error:
+                # Tells a watcher that ended from a program that never registered.
+                watcher = ("missing" if self.watcher is None
+                           else "running" if self.watcher.running()
+                           else f"ended with {self.watcher.popen.returncode}")
+                raise HarnessError(f"{error}; the watcher is {watcher}\n"
+                                   f"{self.program_output()}") from None
         return self._tray
 
     # -- windows -----------------------------------------------------------------------------

@@ -105,5 +105,42 @@ class StartWithTheSystemAlreadyOn(DesktopTest):
         self.assertEqual(self.desktop.tray().item(AUTOSTART).toggle_state, 1)
 
 
+class TrayThatTurnsTheFirstRegistrationDown(DesktopTest):
+    """A desktop's tray that is not ready yet answers the registration with an error; a program
+    that starts hidden must get into the tray all the same."""
+    watcher_options = ("--turn-down", "1")
+
+    def assert_in_the_tray(self):
+        tray = self.desktop.tray()
+        self.assertEqual(tray.title(), STARTED)
+        self.assertEqual([i.label for i in tray.menu_items() if i.visible],
+                         ["主界面", AUTOSTART, "退出"])
+
+    def test_the_program_registers_again_and_its_menu_works(self):
+        self.desktop.start_program()
+        self.desktop.wait_for_log(SET_UP_DONE)
+        self.assert_in_the_tray()
+        self.desktop.show_main_window()
+
+    def test_a_restarted_tray_that_turns_it_down_gets_the_program_too(self):
+        self.desktop.start_program()
+        self.desktop.wait_for_log(SET_UP_DONE)
+        self.assert_in_the_tray()
+        self.desktop.replace_watcher("--turn-down", "1")
+        self.assert_in_the_tray()
+
+
+class TrayThatComesAfterTheProgram(DesktopTest):
+    """As at a login where the program starts before the desktop's panel."""
+    watcher_options = None
+
+    def test_the_program_registers_once_the_tray_is_there(self):
+        self.desktop.start_program()
+        self.desktop.wait_for_log(SET_UP_DONE)
+        self.desktop.replace_watcher()
+        self.assertEqual(self.desktop.tray().title(), STARTED)
+        self.desktop.show_main_window()
+
+
 if __name__ == "__main__":
     unittest.main(verbosity=2)

@@ -3,7 +3,8 @@
 Run as a program, this is a stand-in for the desktop's org.kde.StatusNotifierWatcher on the
 session bus: it takes every registration, lists the items in its RegisteredStatusNotifierItems
 property and prints "READY" once it owns its name. Without a watcher an AppIndicator stays
-invisible, so a test starts this one before the program.
+invisible, so a test starts this one before the program. With --turn-down N it answers the first
+N registrations with an error, as a desktop's tray that is not ready yet does.
 
 Imported, it offers `start_watcher` (runs this file in a harness session) and `TrayItem`, a
 status-notifier host's view of one registered item: its properties (Title, Status, ...) and its
@@ -54,17 +55,25 @@ INTROSPECTION = """<!DOCTYPE node PUBLIC "-//freedesktop//DTD D-BUS Object Intro
 
 # ---- the watcher (this file run as a program) ---------------------------------------------------
 
-def serve() -> int:
+def serve(arguments: list[str]) -> int:
+    import argparse
+
     import dbus
     import dbus.service
     from dbus.mainloop.glib import DBusGMainLoop
     from gi.repository import GLib
+
+    parser = argparse.ArgumentParser(description="A fake org.kde.StatusNotifierWatcher.")
+    parser.add_argument("--turn-down", type=int, default=0, metavar="N",
+                        help="answer the first N registrations with an error")
+    options = parser.parse_args(arguments)
 
     class Watcher(dbus.service.Object):
         def __init__(self, bus):
             super().__init__(bus, WATCHER_PATH)
             self.bus = bus
             self.items: list[str] = []
+            self.to_turn_down = options.turn_down
             # An item that leaves the bus is no longer registered.
             bus.add_signal_receiver(self._on_owner_changed, "NameOwnerChanged",
                                     "org.freedesktop.DBus", "org.freedesktop.DBus",
@@ -79,6 +88,10 @@ def serve() -> int:
 
         @dbus.service.method(WATCHER_NAME, in_signature="s", sender_keyword="sender")
         def RegisterStatusNotifierItem(self, service, sender=None):
+            if self.to_turn_down > 0:
+                self.to_turn_down -= 1
+                raise dbus.exceptions.DBusException(
+                    "the tray is not ready", name="org.freedesktop.DBus.Error.Failed")
             # An item names its object path (then it is on the sender's connection) or a bus name.
             if service.startswith("/"):
                 entry = f"{sender}{service}"
@@ -141,12 +154,12 @@ def serve() -> int:
 
 # ---- the host's side (imported by the tests) ----------------------------------------------------
 
-def start_watcher(session):
+def start_watcher(session, *options: str):
     """Starts the watcher in a harness session (which ends it) once the session has its bus."""
     import subprocess
     from harness import HarnessError
 
-    child = session.start([sys.executable, str(Path(__file__).resolve())],
+    child = session.start([sys.executable, str(Path(__file__).resolve()), *options],
                           stdout=subprocess.PIPE)
     line = child.popen.stdout.readline().decode().strip()
     if line != "READY":
@@ -177,9 +190,10 @@ class MenuItem:
 class TrayItem:
     """The first item registered with the watcher, as a status-notifier host talks to it."""
 
-    # Registration is asynchronous on the program's main loop, which a loaded two-core machine
-    # can hold up for a long while during start-up.
-    def __init__(self, bus_address: str, timeout: float = 60.0):
+    # A registration shows within a second of the program's setup, also on a loaded machine; one
+    # that did not happen or that the watcher turned down is made again 5 s later, then 10 s
+    # after that.
+    def __init__(self, bus_address: str, timeout: float = 20.0):
         import dbus
         import dbus.bus
         from harness import wait_for
@@ -247,4 +261,4 @@ class TrayItem:
 
 
 if __name__ == "__main__":
-    sys.exit(serve())
+    sys.exit(serve(sys.argv[1:]))
