@@ -142,8 +142,9 @@ TEST_F(SingleInstance, APeerOfAnotherUserIsNotHeard) {
     if (connect(peer, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
       _exit(3);
     }
+    // The holder may have closed the connection already: that must not kill the peer.
     const char text[] = "/tmp|--evil";
-    (void)!write(peer, text, sizeof text - 1);
+    (void)!send(peer, text, sizeof text - 1, MSG_NOSIGNAL);
     shutdown(peer, SHUT_WR);
     char ignored;
     while (read(peer, &ignored, 1) > 0) {
@@ -159,7 +160,7 @@ TEST_F(SingleInstance, APeerOfAnotherUserIsNotHeard) {
     std::this_thread::sleep_for(10ms);
   }
   waitpid(child, &status, 0);
-  ASSERT_TRUE(WIFEXITED(status));
+  ASSERT_TRUE(WIFEXITED(status)) << "the peer ended by signal " << WTERMSIG(status);
   ASSERT_EQ(WEXITSTATUS(status), 0) << "the other user's connection failed";
   EXPECT_EQ(heard, std::nullopt);
 }
