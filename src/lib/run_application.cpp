@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -133,6 +134,10 @@ gboolean start_running(gpointer data) {
 }  // namespace
 
 void run_application() {
+  // Every log line also goes to standard output. When that is a pipe or socket whose reader has
+  // gone (a launcher that quit, a restarted journal), the write must fail, not end the program.
+  std::signal(SIGPIPE, SIG_IGN);
+
   // The shell's own services first; the configuration is built before anything else.
   App app;
   app.folders = std::make_shared<XdgFolders>();

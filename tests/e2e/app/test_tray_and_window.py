@@ -2,6 +2,7 @@
 """The program as a tray application, started as the desktop starts it: a hidden start with the
 setup lines in order, the tray's three items over dbusmenu, showing, closing to the tray, a
 second launch, start with the system and quitting."""
+import subprocess
 import sys
 import unittest
 from pathlib import Path
@@ -93,6 +94,21 @@ class TrayProgram(DesktopTest):
         self.desktop.show_main_window()
         self.tray.click("退出", ends_program=True)
         self.assertEqual(self.program.popen.wait(20), 0)
+
+
+class OutputReaderGone(DesktopTest):
+    def test_the_program_runs_on_when_its_output_has_no_reader(self):
+        program = self.desktop.session.start([PROGRAM, "--autostart"], stdout=subprocess.PIPE,
+                                             stderr=subprocess.DEVNULL, cwd=self.desktop.home)
+        self.desktop.wait_for_log(SET_UP_DONE)
+        tray = self.desktop.tray()
+        program.popen.stdout.close()  # as when the launcher or the journal that read it went away
+
+        tray.click(AUTOSTART)
+        self.desktop.wait_for_log("[app_lib::tray][INFO] 🔌 开机自启已开启")
+        self.assertTrue(program.running())
+        tray.click("退出", ends_program=True)
+        self.assertEqual(program.popen.wait(20), 0)
 
 
 class StartWithTheSystemAlreadyOn(DesktopTest):
