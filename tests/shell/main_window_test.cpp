@@ -22,8 +22,8 @@ TEST(WindowEvents, CloseRequestIsVetoedHiddenAndLoggedEachTime) {
     EXPECT_TRUE(event.close_vetoed);
   }
   EXPECT_EQ(window.calls, (Calls{"hide", "hide"}));
-  EXPECT_EQ(log.lines(), (Calls{"app_lib 🪟 窗口已隐藏到托盘",
-                                "app_lib 🪟 窗口已隐藏到托盘"}));
+  EXPECT_EQ(log.target_messages(), (Calls{"app_lib 🪟 窗口已隐藏到托盘",
+                                          "app_lib 🪟 窗口已隐藏到托盘"}));
 }
 
 TEST(WindowEvents, FailedHideStillVetoesAndLogs) {
@@ -33,7 +33,7 @@ TEST(WindowEvents, FailedHideStillVetoesAndLogs) {
   WindowEvent event{WindowEventKind::CloseRequested};
   on_window_event(window, event);
   EXPECT_TRUE(event.close_vetoed);
-  EXPECT_EQ(log.lines().size(), 1U);
+  EXPECT_EQ(log.target_messages().size(), 1U);
 }
 
 TEST(WindowEvents, OtherEventsChangeNothing) {
@@ -43,7 +43,7 @@ TEST(WindowEvents, OtherEventsChangeNothing) {
   on_window_event(window, event);
   EXPECT_FALSE(event.close_vetoed);
   EXPECT_TRUE(window.calls.empty());
-  EXPECT_TRUE(log.lines().empty());
+  EXPECT_TRUE(log.target_messages().empty());
 }
 
 TEST(SecondInstance, ShowsAndFocusesWithoutUnminimisingWhateverItWasGiven) {
@@ -51,7 +51,7 @@ TEST(SecondInstance, ShowsAndFocusesWithoutUnminimisingWhateverItWasGiven) {
   LogCapture log;
   on_second_instance(t.shell, {"--autostart", "x|y"}, "/somewhere");
   EXPECT_EQ(t.window->calls, (Calls{"show", "focus"}));
-  EXPECT_TRUE(log.lines().empty());
+  EXPECT_TRUE(log.target_messages().empty());
 }
 
 TEST(SecondInstance, FocusIsStillAskedWhenShowFails) {

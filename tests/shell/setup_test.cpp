@@ -27,7 +27,7 @@ std::string read_file(const std::filesystem::path& path) {
 // The program's own lines (the listener thread may add its own at any point).
 Calls app_lines(const LogCapture& log) {
   Calls lines;
-  for (const std::string& line : log.lines()) {
+  for (const std::string& line : log.target_messages()) {
     if (line.starts_with("app_lib ")) {
       lines.push_back(line);
     }
@@ -54,7 +54,7 @@ TEST_F(Setup, RunsItsStepsInOrderAndLeavesAHiddenWindowThatClosesToTheTray) {
   EXPECT_EQ(lines[4], "app_lib 🪟 最小化按钮已彻底移除");
 
   // The keyboard lines come between the tray and the minimise box.
-  const Calls all = log.lines();
+  const Calls all = log.target_messages();
   const auto tray = std::find(all.begin(), all.end(), lines[3]);
   const auto box = std::find(all.begin(), all.end(), lines[4]);
   EXPECT_TRUE(std::any_of(tray, box, [](const std::string& line) {
@@ -91,7 +91,7 @@ TEST_F(Setup, AFailedDataFileEndsSetupBeforeTrayAndListener) {
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error(), "No such file or directory (os error 2)");
   EXPECT_FALSE(t.tray->made) << "no tray after a failed data file";
-  for (const std::string& line : log.lines()) {
+  for (const std::string& line : log.target_messages()) {
     EXPECT_FALSE(line.starts_with("app_lib::keyboard ")) << line;
     EXPECT_NE(line, "app_lib 💾 数据存储初始化完成");
   }
@@ -104,7 +104,7 @@ TEST_F(Setup, AFailedTrayEndsSetupBeforeTheListener) {
   const Status result = setup_application(t.shell);
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error(), "tray refused");
-  for (const std::string& line : log.lines()) {
+  for (const std::string& line : log.target_messages()) {
     EXPECT_FALSE(line.starts_with("app_lib::keyboard ")) << line;
     EXPECT_NE(line, "app_lib 🔔 系统托盘已创建");
   }
@@ -132,7 +132,7 @@ TEST(RemoveMinimizeButton, LogsOnlyWhenTheWindowHasANativeWindow) {
     window.has_native_window = native;
     LogCapture log;
     remove_minimize_button(window);
-    EXPECT_EQ(log.lines().size(), native ? 1U : 0U);
+    EXPECT_EQ(log.target_messages().size(), native ? 1U : 0U);
   }
 }
 

@@ -37,7 +37,7 @@ TEST_F(TrayMenu, MenuHasTheThreeItemsInOrderAndTheIconGoesToTheSlot) {
   EXPECT_EQ(spec.tooltip, "Quillet (已启动)");
   EXPECT_EQ(spec.size, 32);
   EXPECT_EQ(spec.rgba.size(), 4096U);
-  EXPECT_TRUE(log.lines().empty()) << "create_tray logs nothing itself";
+  EXPECT_TRUE(log.target_messages().empty()) << "create_tray logs nothing itself";
 
   // The slot now holds the icon: the expansion switch reaches it.
   update_tray_tooltip(false);
@@ -86,7 +86,7 @@ TEST_F(TrayMenu, ShowUnminimisesShowsAndFocusesEvenWhenEachFails) {
   t.window->operations_fail = true;
   on_tray_menu_event(t.shell, "show");
   EXPECT_EQ(t.window->calls, (Calls{"unminimize", "show", "focus", "unminimize", "show", "focus"}));
-  EXPECT_TRUE(log.lines().empty());
+  EXPECT_TRUE(log.target_messages().empty());
 }
 
 TEST_F(TrayMenu, ShowWithoutAWindowDoesNothing) {
@@ -115,7 +115,7 @@ TEST_P(TrayAutostartClick, SwitchesFromTheRealStateAndLogsEitherWay) {
   LogCapture log;
   on_tray_menu_event(t.shell, "autostart");
   EXPECT_EQ(t.autostart->calls, c.calls);
-  EXPECT_EQ(log.lines(), (Calls{c.line}));
+  EXPECT_EQ(log.target_messages(), (Calls{c.line}));
   EXPECT_EQ(t.autostart->on, c.on_after);
 }
 

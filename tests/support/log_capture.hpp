@@ -33,6 +33,15 @@ class LogCapture {
     return lines_;
   }
 
+  // "<target> <message>" for each record, in order.
+  std::vector<std::string> target_messages() const {
+    std::vector<std::string> texts;
+    for (const LoggedLine& line : lines()) {
+      texts.push_back(line.target + " " + line.message);
+    }
+    return texts;
+  }
+
   std::vector<std::string> messages() const {
     std::vector<std::string> texts;
     for (const LoggedLine& line : lines()) {
