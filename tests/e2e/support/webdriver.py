@@ -12,6 +12,7 @@ from __future__ import annotations
 
 import json
 import socket
+import time
 import urllib.error
 import urllib.request
 from typing import Any, Optional
@@ -19,6 +20,9 @@ from typing import Any, Optional
 from harness import HarnessError, wait_for
 
 ELEMENT_KEY = "element-6066-11e4-a52e-4f735466cecf"
+
+STALE = "stale element reference"
+STALE_LOOKUP_TRIES = 20
 
 # WebDriver's key codes (W3C "Keys" table).
 KEYS = {"Enter": "\ue007", "Tab": "\ue004", "Escape": "\ue00c", "Backspace": "\ue003"}
@@ -99,13 +103,24 @@ class WebDriver:
 
     # -- elements ----------------------------------------------------------------------------
 
+    def _find(self, using: str, value: str) -> list[str]:
+        # The driver matches in the page, then makes a handle per node; a node that a transition
+        # removes in between is reported stale. The page moved on, so the lookup is asked again.
+        for attempt in range(STALE_LOOKUP_TRIES):
+            try:
+                found = self.command("POST", "/elements", {"using": using, "value": value})
+                return [entry[ELEMENT_KEY] for entry in found]
+            except WebDriverError as error:
+                if error.error != STALE or attempt + 1 == STALE_LOOKUP_TRIES:
+                    raise
+                time.sleep(0.05)
+        return []
+
     def find_all(self, css: str) -> list[str]:
-        found = self.command("POST", "/elements", {"using": "css selector", "value": css})
-        return [entry[ELEMENT_KEY] for entry in found]
+        return self._find("css selector", css)
 
     def find_all_xpath(self, xpath: str) -> list[str]:
-        found = self.command("POST", "/elements", {"using": "xpath", "value": xpath})
-        return [entry[ELEMENT_KEY] for entry in found]
+        return self._find("xpath", xpath)
 
     def wait_for_element(self, css: str, timeout: float = 15.0) -> str:
         return wait_for(lambda: next(iter(self.find_all(css)), None), f"an element {css!r}",
@@ -117,8 +132,12 @@ class WebDriver:
 
         def shown():
             for element in self.find_all_xpath(xpath):
-                if self.command("GET", f"/element/{element}/displayed"):
-                    return element
+                try:
+                    if self.command("GET", f"/element/{element}/displayed"):
+                        return element
+                except WebDriverError as error:
+                    if error.error != STALE:
+                        raise
             return None
         return wait_for(shown, f"a button {label!r}", timeout)
 
