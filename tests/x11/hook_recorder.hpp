@@ -1,5 +1,6 @@
 // A running X11 input hook for tests: listens on its own thread, records every event, and waits
-// for events with deadlines.
+// for events with deadlines. It can share a fence with a key sender and handle each event
+// slowly, as a loaded machine would.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -7,9 +8,12 @@
 #include <chrono>
 #include <condition_variable>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/x11/x11_input_hook.hpp"
@@ -21,9 +25,12 @@ inline constexpr unsigned kShiftLeftKeycode = 50;
 
 class RunningHook {
  public:
-  explicit RunningHook(XDriver& driver) {
-    thread_ = std::thread([this] {
-      outcome_ = hook_.listen([this](const InputEvent& event) {
+  explicit RunningHook(XDriver& driver, std::shared_ptr<InputFence> fence = {},
+                       std::chrono::milliseconds per_event = {})
+      : hook_(std::string(), std::move(fence)) {
+    thread_ = std::thread([this, per_event] {
+      outcome_ = hook_.listen([this, per_event](const InputEvent& event) {
+        std::this_thread::sleep_for(per_event);
         std::lock_guard guard(lock_);
         events_.push_back(event);
         changed_.notify_all();

@@ -1,7 +1,10 @@
 // The XTEST key sender as the input hook sees it: each stroke at its scan code's position, in
-// order, with nothing left pressed.
+// order, with nothing left pressed; with a shared fence, handled by the hook before send()
+// returns.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <memory>
 #include <vector>
 
 #include "hook_recorder.hpp"
@@ -59,6 +62,32 @@ TEST(X11KeySender, EachSendIsDeliveredWithoutWaitingForTheNext) {
   from = hook.mark();
   sender.send(release);
   EXPECT_EQ(keys_after(hook, from, 1), (std::vector<Seen>{{InputEventKind::KeyRelease, 0x08}}));
+}
+
+TEST(X11KeySender, WithASharedFenceSendReturnsOnlyOnceTheHookHasHandledTheStrokes) {
+  XDriver driver;
+  auto fence = std::make_shared<InputFence>();
+  // A slow hook: without the fence, send() returns while most strokes are still unread.
+  RunningHook hook(driver, fence, std::chrono::milliseconds(30));
+  ASSERT_TRUE(hook.live());
+  X11KeySender sender({}, fence);
+  const KeyStroke paste[] = {{ScanCode::LeftCtrl, false},
+                             {ScanCode::V, false},
+                             {ScanCode::V, true},
+                             {ScanCode::LeftCtrl, true}};
+  for (int round = 0; round < 3; ++round) {
+    const std::size_t from = hook.mark();
+    sender.send(paste);
+    std::vector<Seen> seen;
+    for (const InputEvent& e : hook.events_since(from)) {
+      seen.push_back({e.kind, e.key});
+    }
+    EXPECT_EQ(seen, (std::vector<Seen>{{InputEventKind::KeyPress, 0xA2},
+                                       {InputEventKind::KeyPress, 0x56},
+                                       {InputEventKind::KeyRelease, 0x56},
+                                       {InputEventKind::KeyRelease, 0xA2}}))
+        << "round " << round;
+  }
 }
 
 }  // namespace

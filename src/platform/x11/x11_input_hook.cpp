@@ -32,6 +32,7 @@ struct HookSession {
   Display* control = nullptr;
   XRecordContext context = 0;
   int xkb_event_base = 0;
+  InputFence* fence = nullptr;
 
   // Called with the hook's lock held: ends the blocking XRecordEnableContext.
   void disable() const {
@@ -41,6 +42,9 @@ struct HookSession {
 
   // A stop() that came before the context was enabled ends it as soon as it starts.
   void on_start() const {
+    if (fence != nullptr) {
+      fence->hook_started();
+    }
     std::lock_guard guard(hook.lock_);
     if (hook.stop_requested_) {
       disable();
@@ -113,13 +117,18 @@ void on_recorded(XPointer closure, XRecordInterceptData* data) {
       // The callback runs inside Xlib's reply processing; nothing may unwind through it.
       log::error(log::kTargetKeyboard, "X11 input hook: the event callback failed");
     }
+  } else if (data->category == XRecordFromClient && data->data_len > 0 &&
+             data->data[0] == X_NoOperation && session.fence != nullptr) {
+    // Recorded after the keys its sender injected before it, so those have been handled.
+    session.fence->marker_seen(static_cast<InputFence::ClientBase>(data->id_base));
   }
   XRecordFreeData(data);
 }
 
 }  // namespace
 
-X11InputHook::X11InputHook(std::string display_name) : display_name_(std::move(display_name)) {}
+X11InputHook::X11InputHook(std::string display_name, std::shared_ptr<InputFence> fence)
+    : display_name_(std::move(display_name)), fence_(std::move(fence)) {}
 
 X11InputHook::~X11InputHook() = default;
 
@@ -135,7 +144,7 @@ tl::expected<void, HookError> X11InputHook::listen(Callback callback) {
   const std::string label = x11::display_label(display_name_);
   // Declared before the connections: closing the data connection may still deliver recorded
   // events to the callback, which reads this.
-  HookSession session{*this, std::move(callback), {}, nullptr, 0, 0};
+  HookSession session{*this, std::move(callback), {}, nullptr, 0, 0, fence_.get()};
   // RECORD needs two connections: the data one only delivers recorded events; the control one
   // creates and ends the context and watches keymap changes.
   const auto control = x11::XConnection::open(display_name_);
@@ -170,6 +179,10 @@ tl::expected<void, HookError> X11InputHook::listen(Callback callback) {
   }
   range->device_events.first = KeyPress;
   range->device_events.last = MotionNotify;  // KeyPress, KeyRelease, buttons (and wheel), motion
+  if (fence_) {
+    range->core_requests.first = X_NoOperation;  // the key senders' markers
+    range->core_requests.last = X_NoOperation;
+  }
   XRecordClientSpec clients = XRecordAllClients;
   session.context = XRecordCreateContext(session.control, 0, &clients, 1, &range, 1);
   XFree(range);
@@ -185,6 +198,9 @@ tl::expected<void, HookError> X11InputHook::listen(Callback callback) {
   // Blocks and calls on_recorded for every event until the context is disabled.
   const bool enabled = XRecordEnableContext(data->display(), session.context, &on_recorded,
                                             reinterpret_cast<XPointer>(&session)) != 0;
+  if (fence_) {
+    fence_->hook_stopped();
+  }
   {
     std::lock_guard guard(lock_);
     session_ = nullptr;

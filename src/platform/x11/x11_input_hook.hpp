@@ -6,10 +6,12 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 
 #include "platform/input_hook.hpp"
+#include "platform/x11/input_fence.hpp"
 
 namespace quillet {
 
@@ -25,8 +27,9 @@ class X11InputHook final : public InputHook {
     kConnectionLost = 5,     // the X server went away while listening
   };
 
-  // An empty name means $DISPLAY. Nothing is opened before listen().
-  explicit X11InputHook(std::string display_name = {});
+  // An empty name means $DISPLAY. Nothing is opened before listen(). With a fence, the hook
+  // also reads the markers of the key senders that share it.
+  explicit X11InputHook(std::string display_name = {}, std::shared_ptr<InputFence> fence = {});
   ~X11InputHook() override;
   X11InputHook(const X11InputHook&) = delete;
   X11InputHook& operator=(const X11InputHook&) = delete;
@@ -40,6 +43,7 @@ class X11InputHook final : public InputHook {
   friend struct HookSession;
 
   std::string display_name_;
+  std::shared_ptr<InputFence> fence_;
   // Guards the stop request and the session it ends; stop() may come from any thread.
   std::mutex lock_;
   bool stop_requested_ = false;

@@ -1,6 +1,8 @@
 // Synthetic keystrokes on X11 through XTEST, at the key positions of the PC scan codes (X keycode
 // = scan code + 8), so the focused application reads them under its own layout. The connection
-// is opened on first use and again after the server was lost.
+// is opened on first use and again after the server was lost. With a fence shared with the
+// input hook, send() returns once the hook has handled the strokes, as the expansion run relies
+// on: it stays marked busy until then, so its own keys never count as typed ones.
 #pragma once
 
 #include <memory>
@@ -8,6 +10,7 @@
 #include <string>
 
 #include "platform/key_sender.hpp"
+#include "platform/x11/input_fence.hpp"
 
 namespace quillet {
 
@@ -18,7 +21,7 @@ class XConnection;
 class X11KeySender final : public KeySender {
  public:
   // An empty name means $DISPLAY.
-  explicit X11KeySender(std::string display_name = {});
+  explicit X11KeySender(std::string display_name = {}, std::shared_ptr<InputFence> fence = {});
   ~X11KeySender() override;
   X11KeySender(const X11KeySender&) = delete;
   X11KeySender& operator=(const X11KeySender&) = delete;
@@ -26,9 +29,14 @@ class X11KeySender final : public KeySender {
   void send(std::span<const KeyStroke> strokes) override;
 
  private:
+  void open_connection();
+  void close_connection();
+
   std::string display_name_;
+  std::shared_ptr<InputFence> fence_;
   std::mutex lock_;
   std::unique_ptr<x11::XConnection> connection_;
+  InputFence::ClientBase client_base_ = 0;
 };
 
 }  // namespace quillet

@@ -17,6 +17,7 @@
 #include "platform/linux/system_clock.hpp"
 #include "platform/linux/thread_sleeper.hpp"
 #include "platform/linux/xdg_folders.hpp"
+#include "platform/x11/input_fence.hpp"
 #include "platform/x11/x11_clipboard.hpp"
 #include "platform/x11/x11_input_hook.hpp"
 #include "platform/x11/x11_key_sender.hpp"
@@ -27,6 +28,9 @@ namespace {
 // The real hook, announcing its first event so the test knows when to start typing.
 class AnnouncingHook final : public InputHook {
  public:
+  explicit AnnouncingHook(std::shared_ptr<InputFence> fence)
+      : real_(std::string(), std::move(fence)) {}
+
   tl::expected<void, HookError> listen(Callback callback) override {
     bool announced = false;
     return real_.listen([&announced, callback = std::move(callback)](const InputEvent& event) {
@@ -53,8 +57,10 @@ int main() {
   app.folders = std::make_shared<XdgFolders>();
   app.clock = std::make_shared<SystemClock>();
   app.sleeper = std::make_shared<ThreadSleeper>();
-  app.input_hook = std::make_shared<AnnouncingHook>();
-  app.key_sender = std::make_shared<X11KeySender>();
+  // Shared as the program shares it.
+  auto fence = std::make_shared<InputFence>();
+  app.input_hook = std::make_shared<AnnouncingHook>(fence);
+  app.key_sender = std::make_shared<X11KeySender>(std::string(), fence);
   app.clipboard = std::make_shared<X11Clipboard>();
   if (auto started = start_keyboard_listener(app); !started) {
     std::fprintf(stderr, "cannot start the listener: %s\n", started.error().c_str());

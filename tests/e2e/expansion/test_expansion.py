@@ -147,6 +147,16 @@ class ExpansionTest(unittest.TestCase):
         self.expand(" hello", "Next")
         self.wait_content("a " + PLAIN + " " + PLAIN)
 
+    def test_a_trigger_right_after_an_expansion_expands_too(self):
+        # The run's own Ctrl+V must not count as typed: a "v" would join the next word.
+        self.expand("keep hello", "Tab")
+        expected = "keep " + PLAIN
+        for _ in range(6):
+            self.wait_content(expected)
+            self.expand("hello", "Tab")
+            expected += PLAIN
+        self.wait_content(expected)
+
     def expand_keys(self, *keys: str) -> None:
         """Presses the keys by name (the last one ends the word) and waits for the run's end."""
         runs = self.harness.count(RUN_DONE)
