@@ -56,15 +56,25 @@ class StartAndExpansion(DesktopTest):
         wait_for(lambda: desktop.tray().title() == PAUSED, "the paused tray title")
         desktop.wait_for_log("[app_lib::keyboard][INFO] 🔑 监听器 已禁用")
         target.type("sig", "Tab")
-        target.wait_for_text("Best regards, Quillet" + "sig\t", "the word typed as it is")
+        paused_text = "Best regards, Quillet" + "sig\t"
+        target.wait_for_text(paused_text, "the word typed as it is")
+        # The field shows the keys before the program's listener, a separate X client, has
+        # necessarily read them; switching on at once could hand it the paused word. The
+        # pause is longer than a whole expansion run, so a wrong one would also show here.
+        time.sleep(1.5)
+        self.assertEqual(target.text(), paused_text)
+        self.assertEqual(desktop.log_text().count("✅ 命中:"), 1)
 
-        # Switched on again, the next word expands; the paused one never did.
+        # Switched on again, the next word expands. It is another trigger, so the log tells
+        # whose expansion it was: the listener reads keys in order, so once this word is
+        # handled a late paused one would have shown as a second 'sig'.
         driver.click(driver.wait_for_element(".toggle-switch"))
         wait_for(lambda: desktop.tray().title() == STARTED, "the started tray title")
-        target.type("sig", "Tab")
-        target.wait_for_text("Best regards, Quillet" + "sig\t" + "Best regards, Quillet",
+        target.type("addr", "Tab")
+        target.wait_for_text(paused_text + "1 Main Street",
                              "the trigger to expand after switching on")
-        self.assertEqual(desktop.log_text().count("✅ 命中: 'sig'"), 2)
+        desktop.wait_for_log("✅ 命中: 'addr' → 'addr' (extra=true)")
+        self.assertEqual(desktop.log_text().count("✅ 命中: 'sig'"), 1)
 
 
 class PageConfinement(DesktopTest):
