@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -25,12 +26,11 @@ inline constexpr unsigned kShiftLeftKeycode = 50;
 
 class RunningHook {
  public:
-  explicit RunningHook(XDriver& driver, std::shared_ptr<InputFence> fence = {},
-                       std::chrono::milliseconds per_event = {})
+  explicit RunningHook(XDriver& driver, std::shared_ptr<InputFence> fence = {})
       : hook_(std::string(), std::move(fence)) {
-    thread_ = std::thread([this, per_event] {
-      outcome_ = hook_.listen([this, per_event](const InputEvent& event) {
-        std::this_thread::sleep_for(per_event);
+    thread_ = std::thread([this] {
+      outcome_ = hook_.listen([this](const InputEvent& event) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(per_event_ms_.load()));
         std::lock_guard guard(lock_);
         events_.push_back(event);
         changed_.notify_all();
@@ -58,6 +58,9 @@ class RunningHook {
   ~RunningHook() { stop(); }
 
   bool live() const { return live_; }
+
+  // From now on each event is handled only after this long.
+  void handle_slowly(std::chrono::milliseconds per_event) { per_event_ms_ = per_event.count(); }
 
   tl::expected<void, HookError> stop() {
     if (thread_.joinable()) {
@@ -112,6 +115,7 @@ class RunningHook {
   tl::expected<void, HookError> outcome_;
   std::thread thread_;
   bool live_ = false;
+  std::atomic<std::chrono::milliseconds::rep> per_event_ms_{0};
 };
 
 }  // namespace quillet::testing

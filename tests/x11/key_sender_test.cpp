@@ -5,6 +5,8 @@
 
 #include <chrono>
 #include <memory>
+#include <ostream>
+#include <thread>
 #include <vector>
 
 #include "hook_recorder.hpp"
@@ -22,12 +24,20 @@ struct Seen {
   bool operator==(const Seen&) const = default;
 };
 
-std::vector<Seen> keys_after(RunningHook& hook, std::size_t from, std::size_t count) {
+void PrintTo(const Seen& seen, std::ostream* out) {
+  *out << (seen.kind == InputEventKind::KeyPress ? "press " : "release ") << seen.key;
+}
+
+std::vector<Seen> keys_of(const std::vector<InputEvent>& events) {
   std::vector<Seen> seen;
-  for (const InputEvent& e : hook.wait_for_count(count, from)) {
+  for (const InputEvent& e : events) {
     seen.push_back({e.kind, e.key});
   }
   return seen;
+}
+
+std::vector<Seen> keys_after(RunningHook& hook, std::size_t from, std::size_t count) {
+  return keys_of(hook.wait_for_count(count, from));
 }
 
 TEST(X11KeySender, PasteStrokesArriveInOrderAtTheirPositions) {
@@ -67,9 +77,10 @@ TEST(X11KeySender, EachSendIsDeliveredWithoutWaitingForTheNext) {
 TEST(X11KeySender, WithASharedFenceSendReturnsOnlyOnceTheHookHasHandledTheStrokes) {
   XDriver driver;
   auto fence = std::make_shared<InputFence>();
-  // A slow hook: without the fence, send() returns while most strokes are still unread.
-  RunningHook hook(driver, fence, std::chrono::milliseconds(30));
+  RunningHook hook(driver, fence);
   ASSERT_TRUE(hook.live());
+  // A slow hook: without the fence, send() returns while most strokes are still unread.
+  hook.handle_slowly(std::chrono::milliseconds(30));
   X11KeySender sender({}, fence);
   const KeyStroke paste[] = {{ScanCode::LeftCtrl, false},
                              {ScanCode::V, false},
@@ -78,16 +89,37 @@ TEST(X11KeySender, WithASharedFenceSendReturnsOnlyOnceTheHookHasHandledTheStroke
   for (int round = 0; round < 3; ++round) {
     const std::size_t from = hook.mark();
     sender.send(paste);
-    std::vector<Seen> seen;
-    for (const InputEvent& e : hook.events_since(from)) {
-      seen.push_back({e.kind, e.key});
-    }
-    EXPECT_EQ(seen, (std::vector<Seen>{{InputEventKind::KeyPress, 0xA2},
-                                       {InputEventKind::KeyPress, 0x56},
-                                       {InputEventKind::KeyRelease, 0x56},
-                                       {InputEventKind::KeyRelease, 0xA2}}))
+    EXPECT_EQ(keys_of(hook.events_since(from)),
+              (std::vector<Seen>{{InputEventKind::KeyPress, 0xA2},
+                                 {InputEventKind::KeyPress, 0x56},
+                                 {InputEventKind::KeyRelease, 0x56},
+                                 {InputEventKind::KeyRelease, 0xA2}}))
         << "round " << round;
   }
+}
+
+TEST(X11KeySender, WithASharedFenceAPressAloneIsNotHeldWhileTheHookCatchesUp) {
+  XDriver driver;
+  auto fence = std::make_shared<InputFence>();
+  RunningHook hook(driver, fence);
+  ASSERT_TRUE(hook.live());
+  // Slower than the server's autorepeat delay (660 ms by default): a send that waited for the
+  // hook with Backspace down would let the server repeat it.
+  hook.handle_slowly(std::chrono::milliseconds(900));
+  X11KeySender sender({}, fence);
+  const KeyStroke press[] = {{ScanCode::Backspace, false}};
+  const KeyStroke release[] = {{ScanCode::Backspace, true}};
+  const std::size_t from = hook.mark();
+  sender.send(press);
+  sender.send(release);
+  hook.handle_slowly({});
+  // Repeats would come between the press and the release.
+  ASSERT_TRUE(hook.wait_for(
+      [](const InputEvent& e) { return e.kind == InputEventKind::KeyRelease && e.key == 0x08; },
+      from));
+  EXPECT_EQ(
+      keys_of(hook.events_since(from)),
+      (std::vector<Seen>{{InputEventKind::KeyPress, 0x08}, {InputEventKind::KeyRelease, 0x08}}));
 }
 
 }  // namespace

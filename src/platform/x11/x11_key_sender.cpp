@@ -48,6 +48,7 @@ void X11KeySender::close_connection() {
     fence_->forget(client_base_);
   }
   connection_.reset();
+  held_keys_.reset();  // a new connection starts with nothing pressed
 }
 
 void X11KeySender::send(std::span<const KeyStroke> strokes) {
@@ -65,9 +66,15 @@ void X11KeySender::send(std::span<const KeyStroke> strokes) {
   for (const KeyStroke& stroke : strokes) {
     const unsigned keycode = static_cast<unsigned>(stroke.key) + kScanCodeToKeycode;
     XTestFakeKeyEvent(display, keycode, stroke.release ? False : True, CurrentTime);
+    if (keycode < held_keys_.size()) {
+      held_keys_.set(keycode, !stroke.release);
+    }
   }
+  // Never wait with a key down: a slow hook would stretch the press into the server's
+  // autorepeat. The marker after the release covers the press as well.
+  const bool wait = fence_ && held_keys_.none();
   std::uint64_t marker = 0;
-  if (fence_) {
+  if (wait) {
     // Counted before it can reach the server, so the hook cannot read it first.
     marker = fence_->marker_sent(client_base_);
     XNoOp(display);
@@ -75,7 +82,7 @@ void X11KeySender::send(std::span<const KeyStroke> strokes) {
   // A flush alone leaves the events queued in the server until its next request (seen with
   // Xvfb); the round trip makes it process them now.
   XSync(display, False);
-  if (fence_ && !connection_->lost() &&
+  if (wait && !connection_->lost() &&
       !fence_->wait_for_marker(client_base_, marker, kHookCatchUpLimit)) {
     log::debug(log::kTargetKeyboard, "X11 key sender: no listening hook has read the keys");
   }

@@ -1,10 +1,12 @@
 // Synthetic keystrokes on X11 through XTEST, at the key positions of the PC scan codes (X keycode
 // = scan code + 8), so the focused application reads them under its own layout. The connection
 // is opened on first use and again after the server was lost. With a fence shared with the
-// input hook, send() returns once the hook has handled the strokes, as the expansion run relies
-// on: it stays marked busy until then, so its own keys never count as typed ones.
+// input hook, a send() that leaves no key down returns once the hook has handled every stroke
+// so far, as the expansion run relies on: it stays marked busy until then, so its own keys
+// never count as typed ones.
 #pragma once
 
+#include <bitset>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -37,6 +39,7 @@ class X11KeySender final : public KeySender {
   std::mutex lock_;
   std::unique_ptr<x11::XConnection> connection_;
   InputFence::ClientBase client_base_ = 0;
+  std::bitset<256> held_keys_;  // by keycode: pressed and not yet released
 };
 
 }  // namespace quillet
