@@ -17,6 +17,9 @@ sys.path.insert(0, str(Path(__file__).resolve().parent.parent / "support"))
 from harness import HarnessError, Session, build_dir, wait_for  # noqa: E402
 
 PLAIN = "Hello, world!"
+LATIN1 = "Grüße aus Köln"
+# Only a PNG's signature and header: an owner that holds an image and nothing else.
+PNG = b"\x89PNG\r\n\x1a\n\x00\x00\x00\rIHDR\x00\x00\x00\x01\x00\x00\x00\x01"
 HTML = "<p><b>Best</b> regards</p><p>Ann &amp; Bob</p>"
 HTML_AS_TEXT = "Best regards\r\n\r\nAnn & Bob"
 # GTK turns the clipboard's CR LF into its own line feeds when it pastes.
@@ -28,6 +31,8 @@ SNIPPETS = [
     {"id": "1700000000000-0001", "trigger": "hello", "content": PLAIN, "tag": "greeting",
      "created_at": "1700000000", "updated_at": "1700000000"},
     {"id": "1700000000000-0002", "trigger": "sig", "content": HTML, "tag": "signature",
+     "created_at": "1700000000", "updated_at": "1700000000"},
+    {"id": "1700000000000-0003", "trigger": "gruss", "content": LATIN1, "tag": "Latin-1",
      "created_at": "1700000000", "updated_at": "1700000000"},
 ]
 
@@ -186,6 +191,31 @@ class ExpansionTest(unittest.TestCase):
         wait_for(lambda: self.session.clipboard() == b"earlier text",
                  "the earlier clipboard text to be back")
         self.assertNotIn(b"text/html", self.session.clipboard("TARGETS") or b"")
+
+    def test_older_applications_read_the_pasted_text_as_string_and_text(self):
+        self.expand("keep gruss", "Tab")
+        self.wait_content("keep " + LATIN1)
+        self.assertEqual(self.session.clipboard("STRING"), LATIN1.encode("latin-1"))
+        self.assertEqual(self.session.clipboard("TEXT"), LATIN1.encode("latin-1"))
+        self.assertEqual(self.session.clipboard("UTF8_STRING"), LATIN1.encode())
+
+    def test_html_snippet_restores_latin1_text_offered_only_as_string(self):
+        self.session.own_clipboard("café".encode("latin-1"), target="STRING")
+        self.expand("keep sig", "Tab")
+        self.wait_content("keep " + HTML_AS_PASTED)
+        wait_for(lambda: self.session.clipboard() == "café".encode(),
+                 "the earlier Latin-1 text to be back")
+        self.assertEqual(self.session.clipboard("STRING"), "café".encode("latin-1"))
+        self.assertNotIn(b"text/html", self.session.clipboard("TARGETS") or b"")
+
+    def test_html_snippet_never_takes_an_image_for_text(self):
+        # xclip answers every target with its image: only the answer's type tells.
+        self.session.own_clipboard(PNG, target="image/png")
+        self.expand("keep sig", "Tab")
+        self.wait_content("keep " + HTML_AS_PASTED)
+        # Nothing was read as text, so nothing was put back: the payload stays.
+        self.assertEqual(self.session.clipboard("UTF8_STRING"), HTML_AS_TEXT.encode())
+        self.assertEqual(self.session.clipboard("text/html"), HTML_PART.encode())
 
     def test_html_snippet_offers_text_html_when_nothing_was_to_restore(self):
         # An empty clipboard (its last owner ended): nothing to put back, so the payload stays.
