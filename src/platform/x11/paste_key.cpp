@@ -4,19 +4,10 @@
 
 #include <algorithm>
 
+#include "platform/x11/unshifted_keysym.hpp"
+
 namespace quillet::x11 {
 namespace {
-
-bool types_at_first_level(xkb_keymap* keymap, xkb_state* state, xkb_keycode_t key,
-                          std::uint32_t keysym) {
-  const xkb_layout_index_t layout = xkb_state_key_get_layout(state, key);
-  if (layout == XKB_LAYOUT_INVALID) {
-    return false;
-  }
-  const xkb_keysym_t* symbols = nullptr;
-  const int count = xkb_keymap_key_get_syms_by_level(keymap, key, layout, 0, &symbols);
-  return count == 1 && symbols[0] == keysym;
-}
 
 bool has_symbols(xkb_keymap* keymap, xkb_keycode_t key) {
   const xkb_layout_index_t layouts = xkb_keymap_num_layouts_for_key(keymap, key);
@@ -36,12 +27,12 @@ bool has_symbols(xkb_keymap* keymap, xkb_keycode_t key) {
 
 std::optional<unsigned> key_typing(xkb_keymap* keymap, xkb_state* state, std::uint32_t keysym,
                                    unsigned preferred) {
-  if (types_at_first_level(keymap, state, preferred, keysym)) {
+  if (unshifted_keysym(keymap, state, preferred) == keysym) {
     return preferred;
   }
   const xkb_keycode_t last = xkb_keymap_max_keycode(keymap);
   for (xkb_keycode_t key = xkb_keymap_min_keycode(keymap); key <= last; ++key) {
-    if (types_at_first_level(keymap, state, key, keysym)) {
+    if (unshifted_keysym(keymap, state, key) == keysym) {
       return key;
     }
   }

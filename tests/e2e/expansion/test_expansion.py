@@ -4,6 +4,7 @@ The real listener, key sender and clipboard run in the expansion harness with a 
 folder; the target is a GTK window with a plain-text field that writes its content to a file.
 """
 
+import contextlib
 import json
 import subprocess
 import sys
@@ -33,6 +34,11 @@ SNIPPETS = [
     {"id": "1700000000000-0002", "trigger": "sig", "content": HTML, "tag": "signature",
      "created_at": "1700000000", "updated_at": "1700000000"},
     {"id": "1700000000000-0003", "trigger": "gruss", "content": LATIN1, "tag": "Latin-1",
+     "created_at": "1700000000", "updated_at": "1700000000"},
+    # Letters that QWERTZ and AZERTY have at other keys than US keyboards.
+    {"id": "1700000000000-0004", "trigger": "hey", "content": "Hey there", "tag": "QWERTZ",
+     "created_at": "1700000000", "updated_at": "1700000000"},
+    {"id": "1700000000000-0005", "trigger": "quoi", "content": "Quoi de neuf", "tag": "AZERTY",
      "created_at": "1700000000", "updated_at": "1700000000"},
 ]
 
@@ -226,6 +232,45 @@ class ExpansionTest(unittest.TestCase):
         self.assertEqual(self.session.clipboard("text/html"), HTML_PART.encode())
         self.assertEqual(self.session.clipboard("UTF8_STRING"), HTML_AS_TEXT.encode())
         self.assertIn(b"text/html", self.session.clipboard("TARGETS") or b"")
+
+    @contextlib.contextmanager
+    def layout(self, name: str):
+        """The desktop's keyboard layout, for the block; the US layout afterwards."""
+        self.session.run(["setxkbmap", "-layout", name])
+        try:
+            yield
+        finally:
+            self.session.run(["setxkbmap", "-layout", "us"])
+
+    def test_german_and_french_users_expand_triggers_by_their_letters(self):
+        # xdotool presses the keys that type the text under the layout, as their users do.
+        with self.layout("de"):
+            self.expand("keep hey", "Tab")
+            self.wait_content("keep Hey there")
+        with self.layout("fr"):
+            self.expand(" quoi", "Tab")
+            self.wait_content("keep Hey there Quoi de neuf")
+        self.assertEqual(self.harness.count("✅ 命中: 'hey' → 'hey'"), 1)
+        self.assertEqual(self.harness.count("✅ 命中: 'quoi' → 'quoi'"), 1)
+
+    def test_the_german_minus_key_is_no_trigger_key(self):
+        # It sits where US keyboards have "/", but types "-": part of the word, not its end.
+        misses = self.harness.count("⏭️ 未命中")
+        with self.layout("de"):
+            self.session.type_text("keep hello")
+            self.session.key("minus")
+            self.expand_keys("Tab")
+        self.assertEqual(self.harness.count("⏭️ 未命中"), misses + 1)
+        self.wait_content("keep hello-\t")
+
+    def test_russian_users_expand_triggers_typed_at_the_us_positions(self):
+        # The keys of h, e, l, l, o type "руддщ"; with no Latin group the paste needs a key that
+        # types "v", bound for the moment.
+        hits = self.harness.count("✅ 命中: 'hello' → 'hello'")
+        with self.layout("ru"):
+            self.expand("лууз руддщ", "Tab")
+            self.wait_content("лууз " + PLAIN)
+        self.assertEqual(self.harness.count("✅ 命中: 'hello' → 'hello'"), hits + 1)
 
     def test_unknown_word_changes_nothing(self):
         self.expand("keep nothing", "Tab")
