@@ -20,7 +20,7 @@
 #include <utility>
 #include <variant>
 
-#include "lib/logging.hpp"
+#include "log/logging.hpp"
 #include "platform/x11/compound_text.hpp"
 #include "platform/x11/html_part.hpp"
 #include "platform/x11/xlib_display.hpp"

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <utility>
 
-#include "lib/logging.hpp"
+#include "log/logging.hpp"
 #include "platform/x11/paste_key.hpp"
 #include "platform/x11/xlib_display.hpp"
 
