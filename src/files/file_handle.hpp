@@ -1,55 +1,60 @@
-// Plain files for the CSV reader and writer, with the system's error texts on failure.
+// The one handle of an open file (or socket) in the program, closed when it goes. On POSIX it
+// holds a descriptor; a Windows build holds a HANDLE in its place.
 #pragma once
 
-#include <cstddef>
-#include <string>
-#include <string_view>
-#include <utility>
+#include "files/os_error.hpp"
 
-#include "platform/result.hpp"
+namespace quillet::files {
 
-namespace quillet {
-
-// An open file descriptor, closed when destroyed.
-class FileDescriptor {
+class FileHandle {
  public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  FileDescriptor(FileDescriptor&& other) noexcept;
-  FileDescriptor& operator=(FileDescriptor&& other) noexcept;
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  ~FileDescriptor();
+#ifdef _WIN32
+  using Native = void*;                                          // HANDLE
+  static constexpr Native kNone = reinterpret_cast<Native>(-1);  // INVALID_HANDLE_VALUE
+#else
+  using Native = int;
+  static constexpr Native kNone = -1;
+#endif
 
-  int get() const { return fd_; }
+  FileHandle() = default;
+  // Takes over an open file. A socket is adopted as one, so that writing to it can never raise
+  // SIGPIPE (see write_all).
+  static FileHandle adopt(Native native) {
+    return FileHandle(native, false);
+  }
+  static FileHandle adopt_socket(Native native) {
+    return FileHandle(native, true);
+  }
+
+  FileHandle(FileHandle&& other) noexcept;
+  FileHandle& operator=(FileHandle&& other) noexcept;
+  FileHandle(const FileHandle&) = delete;
+  FileHandle& operator=(const FileHandle&) = delete;
+  ~FileHandle();
+
+  bool valid() const {
+    return native_ != kNone;
+  }
+  Native native() const {
+    return native_;
+  }
+  bool is_socket() const {
+    return socket_;
+  }
+
+  // Gives the handle up without closing it.
+  Native release();
+  // Closes now, ignoring errors; nothing happens without a handle.
+  void reset();
+  // Closes now and reports a failed close (some file systems report a delayed write error only
+  // here).
+  FileStatus close();
 
  private:
-  int fd_ = -1;
+  FileHandle(Native native, bool socket) : native_(native), socket_(socket) {}
+
+  Native native_ = kNone;
+  bool socket_ = false;
 };
 
-// A file opened for reading.
-class InputFile {
- public:
-  static Result<InputFile> open(const std::string& path);
-
-  // Up to size bytes; 0 at the end of the file.
-  Result<std::size_t> read(char* data, std::size_t size);
-
- private:
-  explicit InputFile(FileDescriptor fd) : fd_(std::move(fd)) {}
-  FileDescriptor fd_;
-};
-
-// A file created, or emptied, for writing.
-class OutputFile {
- public:
-  static Result<OutputFile> create(const std::string& path);
-
-  // All of bytes, or the error of the write that failed (earlier bytes may have reached the file).
-  Status write_all(std::string_view bytes);
-
- private:
-  explicit OutputFile(FileDescriptor fd) : fd_(std::move(fd)) {}
-  FileDescriptor fd_;
-};
-
-}  // namespace quillet
+}  // namespace quillet::files
