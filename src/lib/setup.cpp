@@ -1,36 +1,35 @@
 #include "lib/setup.hpp"
 
-#include <cerrno>
-#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <system_error>
 
+#include "app/app_config.hpp"
+#include "app/build_time.hpp"
+#include "commands/listener_tooltip.hpp"
 #include "data/snippet_store.hpp"
+#include "files/file_access.hpp"
 #include "keyboard/listener.hpp"
-#include "lib/app_config.hpp"
-#include "lib/build_time.hpp"
-#include "lib/logging.hpp"
 #include "lib/main_window.hpp"
-#include "platform/os_error.hpp"
+#include "log/logging.hpp"
+#include "tray/tray_icon_slot.hpp"
 #include "tray/tray_menu.hpp"
 
 namespace quillet {
 namespace {
 
+// Created in place, also through a link that leads nowhere: there was no file, so a crash in the
+// middle spoils nothing of the user's.
 Status write_empty_list(const std::filesystem::path& path) {
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) {
-    return failure(last_os_error_text());
+  auto file = files::open_file(path, files::OpenMode::CreateOrTruncate);
+  if (!file) {
+    return failure(file.error());
   }
-  const bool written = std::fwrite("[]", 1, 2, file) == 2;
-  const int write_error = errno;
-  const bool closed = std::fclose(file) == 0;
-  if (!written) {
-    return failure(os_error_text(write_error));
+  if (auto written = files::write_all(*file, "[]"); !written) {
+    return failure(written.error());
   }
-  if (!closed) {
-    return failure(last_os_error_text());
+  if (auto closed = file->close(); !closed) {
+    return failure(closed.error());
   }
   return {};
 }
@@ -70,6 +69,8 @@ Status setup_application(const ShellApp& shell) {
   if (Status tray = create_tray(shell); !tray) {
     return tray;
   }
+  // From now on the expansion switch shows its state in the tray's tooltip.
+  set_listener_tooltip(&update_tray_tooltip);
   log::info(log::kTargetApp, "🔔 系统托盘已创建");
 
   if (Status listener = start_keyboard_listener(shell.app); !listener) {
