@@ -19,7 +19,8 @@ list of that many snippets), and for each also:
     script and hands the answer over once the copy has drawn itself without it);
   - scrolling: while a script scrolls the shown list from top to bottom, a screen height a frame,
     the longest work of a frame before drawing (the page's scroll handling and rendering, with
-    style and layout) and the longest gap between two frames (drawing included).
+    style and layout), the longest gap between two frames (drawing included), and the processor
+    time that the program's processes spent per frame (which a busy machine does not stretch).
 The time figures drive the page through WebKitWebDriver, in a run of their own. The machine's
 load average is printed with them: drawing is done in software and slows with a busy machine.
 
@@ -61,6 +62,38 @@ def process_group(leader):
         if int(fields[2]) == leader:
             members.append(int(entry))
     return members
+
+
+def descendants(root):
+    """The process and every process below it."""
+    children = collections.defaultdict(list)
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            stat = Path(f"/proc/{entry}/stat").read_text()
+        except OSError:
+            continue
+        children[int(stat[stat.rindex(")") + 2:].split()[1])].append(int(entry))
+    found, todo = [], [root]
+    while todo:
+        pid = todo.pop()
+        found.append(pid)
+        todo.extend(children[pid])
+    return found
+
+
+def cpu_ms(pids):
+    """User and system time (ms) the processes have used so far."""
+    total = 0
+    for pid in pids:
+        try:
+            stat = Path(f"/proc/{pid}/stat").read_text()
+        except OSError:
+            continue
+        fields = stat[stat.rindex(")") + 2:].split()
+        total += int(fields[11]) + int(fields[12])
+    return total * 1000 / os.sysconf("SC_CLK_TCK")
 
 
 def pss_kib(pid):
@@ -298,9 +331,13 @@ def time_run(count, repeats=5):
             if isinstance(answer, str):
                 raise RuntimeError(answer)
             first_cards.append(answer)
-        scrolling = driver.execute_async(SCROLL_SCRIPT, timeout=300)
+        processes = descendants(driver.driver.pid)
+        before = cpu_ms(processes)
+        work, longest, median_frame, frames = driver.execute_async(SCROLL_SCRIPT, timeout=300)
+        cpu_per_frame = (cpu_ms(processes) - before) / frames if frames else 0.0
         return (statistics.median(f[0] for f in first_cards),
-                statistics.median(f[1] for f in first_cards), *scrolling)
+                statistics.median(f[1] for f in first_cards), work, longest, median_frame, frames,
+                cpu_per_frame)
     finally:
         desktop.close()
 
@@ -312,21 +349,22 @@ def list_figures(counts, runs):
         hidden, shown, hidden_again = (statistics.median(m[i] for m in memory) for i in range(3))
         print(f"{count:6d} snippets: PSS alone hidden {hidden:6.1f} MiB, shown {shown:6.1f} MiB, "
               f"hidden again {hidden_again:6.1f} MiB", flush=True)
-        laid_out, painted, work, longest, median_frame, frames = time_run(count)
+        laid_out, painted, work, longest, median_frame, frames, cpu = time_run(count)
         load = os.getloadavg()[0]
-        rows.append((count, hidden, shown, hidden_again, laid_out, painted, work, longest, load))
+        rows.append((count, hidden, shown, hidden_again, laid_out, painted, work, longest, cpu,
+                     load))
         print(f"{count:6d} snippets: first cards laid out {laid_out:6.1f} ms, painted "
               f"{painted:6.1f} ms; scrolling: longest frame work {work:5.1f} ms, longest frame "
-              f"{longest:5.1f} ms, median {median_frame:4.1f} ms ({frames} frames); "
-              f"load average {load:.0f}", flush=True)
+              f"{longest:5.1f} ms, median {median_frame:4.1f} ms, {cpu:5.1f} ms processor time a "
+              f"frame ({frames} frames); load average {load:.0f}", flush=True)
     print()
     print("| snippets | hidden (MiB) | shown (MiB) | hidden again (MiB) | first cards laid out (ms) "
           "| first cards painted (ms) | longest frame work scrolling (ms) "
-          "| longest frame scrolling (ms) | load average |")
-    print("|---:|---:|---:|---:|---:|---:|---:|---:|---:|")
-    for count, hidden, shown, hidden_again, laid_out, painted, work, longest, load in rows:
+          "| longest frame scrolling (ms) | processor time a scrolled frame (ms) | load average |")
+    print("|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|")
+    for count, hidden, shown, hidden_again, laid_out, painted, work, longest, cpu, load in rows:
         print(f"| {count:,} | {hidden:.1f} | {shown:.1f} | {hidden_again:.1f} | {laid_out:.0f} "
-              f"| {painted:.0f} | {work:.0f} | {longest:.0f} | {load:.0f} |")
+              f"| {painted:.0f} | {work:.0f} | {longest:.0f} | {cpu:.0f} | {load:.0f} |")
 
 
 def main():
