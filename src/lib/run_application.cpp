@@ -25,6 +25,8 @@
 #include "lib/setup.hpp"
 #include "lib/shell_app.hpp"
 #include "platform/gtk/appindicator_tray.hpp"
+#include "platform/gtk/desktop_tray_host.hpp"
+#include "platform/gtk/embedded_plug_maps.hpp"
 #include "platform/gtk/glib_log.hpp"
 #include "platform/gtk/gtk_dialogs.hpp"
 #include "platform/gtk/gtk_main_window.hpp"
@@ -93,6 +95,7 @@ struct Running {
   Configuration configuration;
   std::optional<InstanceServer> instance;
   std::shared_ptr<GtkMainWindow> window;
+  DesktopTrayHost tray_host;
 };
 
 gboolean on_hand_over(gint /*fd*/, GIOCondition /*condition*/, gpointer data) {
@@ -118,7 +121,6 @@ gboolean start_running(gpointer data) {
   running->window = std::make_shared<GtkMainWindow>(
       running->configuration.window,
       [app](const PageRequest& request) { return answer_page(app, request); });
-  running->window->on_page_loaded([] { log::debug("shell", "page loaded"); });
   (void)running->window->show();
   (void)running->window->set_focus();
   running->shell.main_window = running->window;
@@ -128,6 +130,14 @@ gboolean start_running(gpointer data) {
                  ready.error().c_str());
     end_process(1);
   }
+  // Later launches are heard only now that the window exists and is set up: one that came
+  // earlier waits in the socket's queue and is served at once.
+  if (running->instance) {
+    g_unix_fd_add(running->instance->listen_fd(), G_IO_IN, &on_hand_over, running);
+  }
+  // A desktop without a tray would leave the program running hidden and out of reach.
+  running->tray_host.watch(
+      [running](bool available) { on_tray_host_changed(running->shell, available); });
   return G_SOURCE_REMOVE;
 }
 
@@ -199,6 +209,7 @@ void run_application() {
   if (!gtk_init_check(nullptr, nullptr)) {
     fail_start("cannot open the display");
   }
+  balance_embedded_plug_maps();
   if (Status desktop = add_desktop_services(app); !desktop) {
     fail_start(desktop.error());
   }
@@ -207,10 +218,6 @@ void run_application() {
   running->shell.window_icon = embedded_window_icon();
   running->shell.tray_factory = std::make_shared<AppIndicatorTrayFactory>("quillet", instance);
   running->shell.exit = [](int code) { end_process(code); };
-  if (running->instance) {
-    g_unix_fd_add(running->instance->listen_fd(), G_IO_IN, &on_hand_over, running);
-  }
-
   g_idle_add(&start_running, running);
   gtk_main();
   end_process(0);

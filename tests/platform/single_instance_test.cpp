@@ -67,6 +67,22 @@ TEST_F(SingleInstance, LaterClaimHandsItsTextToTheFirstAndEnds) {
   EXPECT_TRUE(std::holds_alternative<HandedOver>(*later));
 }
 
+// The first copy listens from its start but accepts only once its window exists: a launch in
+// between has finished and ended by then.
+TEST_F(SingleInstance, AHandOverWaitsInTheQueueUntilTheFirstAcceptsIt) {
+  Result<InstanceClaim> first = claim_instance(folder, "", 100ms);
+  ASSERT_TRUE(first);
+  auto& server = std::get<InstanceServer>(*first);
+  for (const std::string text : {"/a|--autostart", "/b"}) {
+    Result<InstanceClaim> later = claim_instance(folder, text, 2000ms);
+    ASSERT_TRUE(later) << later.error();
+    EXPECT_TRUE(std::holds_alternative<HandedOver>(*later));
+  }
+  EXPECT_EQ(server.accept_hand_over(), "/a|--autostart");
+  EXPECT_EQ(server.accept_hand_over(), "/b");
+  EXPECT_EQ(server.accept_hand_over(), std::nullopt);
+}
+
 TEST_F(SingleInstance, ReleasedLockAndStaleSocketLetTheNextStartBeFirst) {
   {
     Result<InstanceClaim> first = claim_instance(folder, "", 100ms);

@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <utility>
 
-#include "lib/logging.hpp"
 #include "platform/x11/xlib_display.hpp"
 
 #include <X11/Xlib-xcb.h>
@@ -35,9 +34,7 @@ void X11KeySender::open_connection() {
   int minor = 0;
   if (!opened ||
       XTestQueryExtension(opened->display(), &event_base, &error_base, &major, &minor) == 0) {
-    log::debug(log::kTargetKeyboard, "X11 key sender: no XTEST on display \"{}\"",
-               x11::display_label(display_name_));
-    return;
+    return;  // no display or no XTEST: the keys go nowhere
   }
   connection_ = std::move(opened);
   client_base_ = xcb_get_setup(XGetXCBConnection(connection_->display()))->resource_id_base;
@@ -82,9 +79,9 @@ void X11KeySender::send(std::span<const KeyStroke> strokes) {
   // A flush alone leaves the events queued in the server until its next request (seen with
   // Xvfb); the round trip makes it process them now.
   XSync(display, False);
-  if (wait && !connection_->lost() &&
-      !fence_->wait_for_marker(client_base_, marker, kHookCatchUpLimit)) {
-    log::debug(log::kTargetKeyboard, "X11 key sender: no listening hook has read the keys");
+  if (wait && !connection_->lost()) {
+    // Without a listening hook nothing reads the keys; the wait then ends at its limit.
+    (void)fence_->wait_for_marker(client_base_, marker, kHookCatchUpLimit);
   }
 }
 
