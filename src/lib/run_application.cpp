@@ -30,6 +30,7 @@
 #include "platform/gtk/glib_log.hpp"
 #include "platform/gtk/gtk_dialogs.hpp"
 #include "platform/gtk/gtk_main_window.hpp"
+#include "platform/gtk/idle_wake_ups.hpp"
 #include "platform/gtk/software_drawing.hpp"
 #include "platform/linux/single_instance.hpp"
 #include "platform/linux/system_clock.hpp"
@@ -203,6 +204,7 @@ void run_application() {
                                      std::vector<std::string>{kLaunchArgument});
 
   prefer_software_drawing();
+  quiet_idle_wake_ups();
   if (Status threads = prepare_x11_threads(); !threads) {
     fail_start(threads.error());
   }
