@@ -31,4 +31,9 @@ struct ShellApp {
   std::shared_ptr<TrayPresence> tray_presence = std::make_shared<TrayPresence>();
 };
 
+// The window labelled "main", or none: the one key by which the program finds its window.
+inline std::shared_ptr<Window> get_main_window(const ShellApp& shell) {
+  return shell.main_window;
+}
+
 }  // namespace quillet
