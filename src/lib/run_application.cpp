@@ -108,6 +108,12 @@ gboolean on_hand_over(gint /*fd*/, GIOCondition /*condition*/, gpointer data) {
   return G_SOURCE_CONTINUE;
 }
 
+// A cleaner took the socket, the lock or the folder: later launches must still find this copy.
+gboolean on_instance_folder_changed(gint /*fd*/, GIOCondition /*condition*/, gpointer data) {
+  static_cast<Running*>(data)->instance->restore();
+  return G_SOURCE_CONTINUE;
+}
+
 PageResponse answer_page(const App& app, const PageRequest& request) {
   return answer_page_request(request, embedded_page_assets(),
                              [&app](std::string_view name, std::string_view args) {
@@ -169,7 +175,11 @@ void run_application() {
   route_library_logs();
 
   // 2. The single instance: a later launch hands over and ends here, before it makes anything.
-  const std::filesystem::path instance = instance_folder(kIdentifier);
+  Result<std::filesystem::path> instance_place = instance_folder(kIdentifier);
+  if (!instance_place) {
+    fail_start(instance_place.error());
+  }
+  const std::filesystem::path instance = *instance_place;
   Result<InstanceClaim> claim = claim_instance(
       instance, encode_hand_over(current_working_folder(), current_arguments()), kHandOverWait);
   if (!claim) {
@@ -181,9 +191,8 @@ void run_application() {
 
   auto running = new Running{};  // lives as long as the process
   running->configuration = std::move(*configuration);
-  if (auto* server = std::get_if<InstanceServer>(&*claim)) {
-    running->instance.emplace(std::move(*server));
-  }
+  running->instance.emplace(std::move(std::get<InstanceServer>(*claim)));
+  g_unix_fd_add(running->instance->watch_fd(), G_IO_IN, &on_instance_folder_changed, running);
 
   // 3. The dialogs, over the window while it is shown.
   app.dialogs = std::make_shared<GtkDialogs>([running]() -> GtkWindow* {
@@ -212,6 +221,10 @@ void run_application() {
     fail_start("cannot open the display");
   }
   balance_embedded_plug_maps();
+  end_with_the_display([](const char* display) {
+    log::error(log::kTargetApp, "⚠️ 与 X 服务器 {} 的连接已断开，程序退出",
+               display);
+  });
   if (Status desktop = add_desktop_services(app); !desktop) {
     fail_start(desktop.error());
   }

@@ -80,13 +80,14 @@ Status start_logging(const App& app) {
     return failure(path.error());
   }
   std::error_code error;
+  // The start fails on these: its message names what failed.
   std::filesystem::create_directories(path->parent_path(), error);
   if (error) {
-    return failure(os_error_text(error.value()));
+    return failure(path->parent_path().string() + ": " + os_error_text(error.value()));
   }
   auto file = LogFile::open(*path);
   if (!file) {
-    return failure(file.error());
+    return failure(path->string() + ": " + file.error());
   }
   Facade& f = facade();
   std::lock_guard guard(f.file_lock);

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -15,6 +16,7 @@
 #include <thread>
 #include <utility>
 
+#include "platform/linux/home_folder.hpp"
 #include "platform/os_error.hpp"
 
 namespace quillet {
@@ -25,13 +27,20 @@ constexpr const char* kSocketName = "instance.sock";
 // A hand-over larger than this is not a launch's working folder and arguments.
 constexpr size_t kMaxHandOver = 1 << 20;
 constexpr timeval kPeerTimeout{2, 0};
+// What removes a file or the folder itself.
+constexpr uint32_t kRemovals = IN_DELETE | IN_MOVED_FROM | IN_DELETE_SELF | IN_MOVE_SELF;
+
+// "<path>: <the system's text>" for the errno of the call that just failed.
+std::string named_error(const std::string& path) {
+  return path + ": " + last_os_error_text();
+}
 
 Result<sockaddr_un> socket_address(const std::filesystem::path& folder) {
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
   const std::string path = (folder / kSocketName).string();
   if (path.size() >= sizeof address.sun_path) {
-    return failure("the instance socket path is too long: " + path);
+    return failure(path + ": " + os_error_text(ENAMETOOLONG));
   }
   std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
   return address;
@@ -97,86 +106,111 @@ class Fd {
   int fd_;
 };
 
-Result<InstanceServer> listen_as_first(const std::filesystem::path& folder, Fd& lock) {
+// A listening socket bound at the folder's socket path; a file left there is replaced.
+Result<int> make_listener(const std::filesystem::path& folder) {
   Result<sockaddr_un> address = socket_address(folder);
   if (!address) {
     return failure(address.error());
   }
   Fd listener(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
   if (listener.get() < 0) {
-    return failure(last_os_error_text());
+    return failure(named_error(address->sun_path));
   }
-  // Whoever held the lock before has gone; its socket file is stale.
   unlink(address->sun_path);
   if (bind(listener.get(), reinterpret_cast<const sockaddr*>(&*address), sizeof *address) != 0 ||
       listen(listener.get(), 8) != 0) {
-    return failure(last_os_error_text());
+    return failure(named_error(address->sun_path));
   }
-  return InstanceServer(lock.release(), listener.release());
+  return listener.release();
 }
 
-// Connects to the first copy and hands over; false when it cannot be reached in time.
-bool hand_over_to_first(const std::filesystem::path& folder, std::string_view text,
-                        std::chrono::milliseconds connect_wait) {
+Result<int> open_lock(const std::filesystem::path& folder) {
+  const std::filesystem::path path = folder / kLockName;
+  const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) {
+    return failure(named_error(path.string()));
+  }
+  return fd;
+}
+
+bool same_file(int fd, const std::filesystem::path& path) {
+  struct stat held {};
+  struct stat there {};
+  return fstat(fd, &held) == 0 && lstat(path.c_str(), &there) == 0 && held.st_dev == there.st_dev &&
+         held.st_ino == there.st_ino;
+}
+
+// Connects to the first copy and hands over; the error names the socket when it cannot be
+// reached in time.
+Status hand_over_to_first(const std::filesystem::path& folder, std::string_view text,
+                          std::chrono::milliseconds connect_wait) {
   const Result<sockaddr_un> address = socket_address(folder);
   if (!address) {
-    return false;
+    return failure(address.error());
   }
   const auto deadline = std::chrono::steady_clock::now() + connect_wait;
   for (;;) {
     Fd peer(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
     if (peer.get() < 0) {
-      return false;
+      return failure(named_error(address->sun_path));
     }
     if (connect(peer.get(), reinterpret_cast<const sockaddr*>(&*address), sizeof *address) == 0) {
       setsockopt(peer.get(), SOL_SOCKET, SO_RCVTIMEO, &kPeerTimeout, sizeof kPeerTimeout);
       setsockopt(peer.get(), SOL_SOCKET, SO_SNDTIMEO, &kPeerTimeout, sizeof kPeerTimeout);
-      if (!peer_is_same_user(peer.get()) || !write_all(peer.get(), text)) {
-        return false;
+      if (!peer_is_same_user(peer.get())) {
+        return failure(std::string(address->sun_path) + ": the running copy is another user's");
+      }
+      if (!write_all(peer.get(), text)) {
+        return failure(named_error(address->sun_path));
       }
       shutdown(peer.get(), SHUT_WR);
       // The first copy closes once it has read everything; then the hand-over is done.
       char ignored = 0;
       while (recv(peer.get(), &ignored, 1, 0) > 0) {
       }
-      return true;
+      return {};
     }
+    const int error = errno;
     if (std::chrono::steady_clock::now() >= deadline) {
-      return false;
+      return failure(std::string(address->sun_path) + ": " + os_error_text(error));
     }
-    // The first copy has taken the lock but may not listen yet.
+    // The first copy has taken the lock but may not listen yet, or makes its socket again.
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
 }
 
 }  // namespace
 
-std::filesystem::path instance_folder(std::string_view identifier) {
+Result<std::filesystem::path> instance_folder(std::string_view identifier) {
   const char* runtime = std::getenv("XDG_RUNTIME_DIR");
   if (runtime != nullptr && runtime[0] == '/') {
     return std::filesystem::path(runtime) / std::string(identifier);
   }
-  std::error_code ignored;
-  std::filesystem::path temp = std::filesystem::temp_directory_path(ignored);
-  if (temp.empty()) {
-    temp = "/tmp";
+  Result<std::filesystem::path> cache = xdg_base_folder("XDG_CACHE_HOME", ".cache");
+  if (!cache) {
+    return failure(cache.error());
   }
-  return temp / (std::string(identifier) + "-" + std::to_string(geteuid()));
+  std::error_code error;
+  std::filesystem::create_directories(*cache, error);
+  if (error) {
+    return failure(cache->string() + ": " + os_error_text(error.value()));
+  }
+  return *cache / std::string(identifier);
 }
 
 Status prepare_private_folder(const std::filesystem::path& folder) {
   if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
-    return failure(last_os_error_text());
+    return failure(named_error(folder.string()));
   }
   struct stat info {};
   if (lstat(folder.c_str(), &info) != 0) {
-    return failure(last_os_error_text());
+    return failure(named_error(folder.string()));
   }
   if (!S_ISDIR(info.st_mode) || info.st_uid != geteuid()) {
-    return failure(folder.string() + " is not a folder of this user");
+    return failure(folder.string() + ": not a folder of this user");
   }
   if ((info.st_mode & 077) != 0 && chmod(folder.c_str(), 0700) != 0) {
-    return failure(last_os_error_text());
+    return failure(named_error(folder.string()));
   }
   return {};
 }
@@ -229,15 +263,16 @@ HandOver decode_hand_over(std::string_view text) {
 }
 
 InstanceServer::InstanceServer(InstanceServer&& other) noexcept
-    : lock_fd_(std::exchange(other.lock_fd_, -1)),
-      listen_fd_(std::exchange(other.listen_fd_, -1)) {}
+    : folder_(std::move(other.folder_)),
+      lock_fd_(std::exchange(other.lock_fd_, -1)),
+      listen_fd_(std::exchange(other.listen_fd_, -1)),
+      watch_fd_(std::exchange(other.watch_fd_, -1)) {}
 
 InstanceServer::~InstanceServer() {
-  if (listen_fd_ >= 0) {
-    close(listen_fd_);
-  }
-  if (lock_fd_ >= 0) {
-    close(lock_fd_);
+  for (const int fd : {watch_fd_, listen_fd_, lock_fd_}) {
+    if (fd >= 0) {
+      close(fd);
+    }
   }
 }
 
@@ -250,31 +285,69 @@ std::optional<std::string> InstanceServer::accept_hand_over() {
   return read_to_end(peer.get());
 }
 
+void InstanceServer::watch_folder() {
+  // A folder made anew needs a new watch; one still watched keeps its own.
+  (void)inotify_add_watch(watch_fd_, folder_.c_str(), kRemovals);
+}
+
+void InstanceServer::restore() {
+  alignas(inotify_event) char events[4096];
+  while (read(watch_fd_, events, sizeof events) > 0) {
+  }
+  if (!prepare_private_folder(folder_)) {
+    return;  // nothing to be done about it now; the next removal tries again
+  }
+  watch_folder();
+  const std::filesystem::path lock_path = folder_ / kLockName;
+  if (!same_file(lock_fd_, lock_path)) {
+    // Someone may have taken a new lock file meanwhile: then that copy decides.
+    if (Result<int> lock = open_lock(folder_); lock && flock(*lock, LOCK_EX | LOCK_NB) == 0) {
+      close(std::exchange(lock_fd_, *lock));
+    } else if (lock) {
+      close(*lock);
+      return;
+    }
+  }
+  struct stat info {};
+  if (lstat((folder_ / kSocketName).c_str(), &info) == 0 && S_ISSOCK(info.st_mode)) {
+    return;
+  }
+  if (Result<int> listener = make_listener(folder_)) {
+    // The main loop watches the descriptor's number: the new socket takes it over.
+    dup3(*listener, listen_fd_, O_CLOEXEC);
+    close(*listener);
+  }
+}
+
 Result<InstanceClaim> claim_instance(const std::filesystem::path& folder,
                                      std::string_view hand_over,
                                      std::chrono::milliseconds connect_wait) {
   if (Status prepared = prepare_private_folder(folder); !prepared) {
     return failure(prepared.error());
   }
-  const std::filesystem::path lock_path = folder / kLockName;
-  Fd lock(open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
-  if (lock.get() < 0) {
-    return failure(last_os_error_text());
+  Result<int> opened = open_lock(folder);
+  if (!opened) {
+    return failure(opened.error());
   }
-  if (flock(lock.get(), LOCK_EX | LOCK_NB) == 0) {
-    Result<InstanceServer> server = listen_as_first(folder, lock);
-    if (!server) {
-      return failure(server.error());
+  Fd lock(*opened);
+  if (flock(lock.get(), LOCK_EX | LOCK_NB) != 0) {
+    if (errno != EWOULDBLOCK) {
+      return failure(named_error((folder / kLockName).string()));
     }
-    return InstanceClaim(std::move(*server));
-  }
-  if (errno != EWOULDBLOCK) {
-    return failure(last_os_error_text());
-  }
-  if (hand_over_to_first(folder, hand_over, connect_wait)) {
+    if (Status handed = hand_over_to_first(folder, hand_over, connect_wait); !handed) {
+      return failure(handed.error());
+    }
     return InstanceClaim(HandedOver{});
   }
-  return InstanceClaim(Unreachable{});
+  Fd watch(inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
+  if (watch.get() < 0 || inotify_add_watch(watch.get(), folder.c_str(), kRemovals) < 0) {
+    return failure(named_error(folder.string()));
+  }
+  Result<int> listener = make_listener(folder);
+  if (!listener) {
+    return failure(listener.error());
+  }
+  return InstanceClaim(InstanceServer(folder, lock.release(), *listener, watch.release()));
 }
 
 }  // namespace quillet

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <system_error>
 
+#include "platform/linux/home_folder.hpp"
 #include "platform/os_error.hpp"
 
 namespace quillet {
@@ -108,15 +109,11 @@ Status write_file_replacing(const std::filesystem::path& path, std::string_view 
 }  // namespace
 
 Result<std::filesystem::path> xdg_autostart_folder() {
-  const char* config = std::getenv("XDG_CONFIG_HOME");
-  if (config != nullptr && config[0] == '/') {
-    return std::filesystem::path(config) / "autostart";
+  Result<std::filesystem::path> config = xdg_base_folder("XDG_CONFIG_HOME", ".config");
+  if (!config) {
+    return failure(config.error());
   }
-  const char* home = std::getenv("HOME");
-  if (home != nullptr && home[0] == '/') {
-    return std::filesystem::path(home) / ".config" / "autostart";
-  }
-  return failure("neither XDG_CONFIG_HOME nor HOME is set");
+  return *config / "autostart";
 }
 
 Result<std::filesystem::path> running_executable_path() {

@@ -122,6 +122,17 @@ class SecondLaunchWhileTheFirstStarts(DesktopTest):
                     self.desktop.session.end(launch)
 
 
+class XServerGone(DesktopTest):
+    def test_the_program_says_why_it_ends(self):
+        program = self.desktop.start_program()
+        self.desktop.wait_for_log(SET_UP_DONE)
+        display = self.desktop.session.display
+        self.desktop.session.end_x_server()
+        self.assertEqual(program.popen.wait(20), 1)
+        self.assertIn(f"[app_lib][ERROR] ⚠️ 与 X 服务器 {display} 的连接已断开，程序退出\n",
+                      self.desktop.log_text())
+
+
 class OutputReaderGone(DesktopTest):
     def test_the_program_runs_on_when_its_output_has_no_reader(self):
         program = self.desktop.session.start([PROGRAM, "--autostart"], stdout=subprocess.PIPE,
