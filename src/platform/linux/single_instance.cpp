@@ -1,7 +1,6 @@
 #include "platform/linux/single_instance.hpp"
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/inotify.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -11,13 +10,11 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <thread>
 #include <utility>
 
+#include "files/file_access.hpp"
 #include "platform/linux/home_folder.hpp"
-#include "platform/os_error.hpp"
 
 namespace quillet {
 namespace {
@@ -53,91 +50,61 @@ bool peer_is_same_user(int fd) {
          credentials.uid == geteuid();
 }
 
-bool write_all(int fd, std::string_view data) {
-  while (!data.empty()) {
-    const ssize_t written = send(fd, data.data(), data.size(), MSG_NOSIGNAL);
-    if (written < 0 && errno == EINTR) {
-      continue;
-    }
-    if (written <= 0) {
-      return false;
-    }
-    data.remove_prefix(static_cast<size_t>(written));
-  }
-  return true;
-}
-
 // Reads to the end of the stream; none on error, time-out or too much data.
-std::optional<std::string> read_to_end(int fd) {
+std::optional<std::string> read_to_end(const files::FileHandle& peer) {
   std::string text;
   char buffer[4096];
   for (;;) {
-    const ssize_t got = recv(fd, buffer, sizeof buffer, 0);
-    if (got < 0 && errno == EINTR) {
-      continue;
-    }
-    if (got < 0) {
+    const files::FileResult<std::size_t> got = files::read_some(peer, buffer, sizeof buffer);
+    if (!got) {
       return std::nullopt;
     }
-    if (got == 0) {
+    if (*got == 0) {
       return text;
     }
-    text.append(buffer, static_cast<size_t>(got));
+    text.append(buffer, *got);
     if (text.size() > kMaxHandOver) {
       return std::nullopt;
     }
   }
 }
 
-class Fd {
- public:
-  explicit Fd(int fd = -1) : fd_(fd) {}
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  ~Fd() {
-    if (fd_ >= 0) {
-      close(fd_);
-    }
-  }
-  int get() const { return fd_; }
-  int release() { return std::exchange(fd_, -1); }
-
- private:
-  int fd_;
-};
+files::FileHandle new_socket(int flags) {
+  return files::FileHandle::adopt_socket(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | flags, 0));
+}
 
 // A listening socket bound at the folder's socket path; a file left there is replaced.
-Result<int> make_listener(const std::filesystem::path& folder) {
+Result<files::FileHandle> make_listener(const std::filesystem::path& folder) {
   Result<sockaddr_un> address = socket_address(folder);
   if (!address) {
     return failure(address.error());
   }
-  Fd listener(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
-  if (listener.get() < 0) {
+  files::FileHandle listener = new_socket(SOCK_NONBLOCK);
+  if (!listener.valid()) {
     return failure(named_error(address->sun_path));
   }
-  unlink(address->sun_path);
-  if (bind(listener.get(), reinterpret_cast<const sockaddr*>(&*address), sizeof *address) != 0 ||
-      listen(listener.get(), 8) != 0) {
+  (void)files::remove_file(address->sun_path);
+  if (bind(listener.native(), reinterpret_cast<const sockaddr*>(&*address), sizeof *address) != 0 ||
+      listen(listener.native(), 8) != 0) {
     return failure(named_error(address->sun_path));
   }
-  return listener.release();
+  return listener;
 }
 
-Result<int> open_lock(const std::filesystem::path& folder) {
+Result<files::FileHandle> open_lock(const std::filesystem::path& folder) {
   const std::filesystem::path path = folder / kLockName;
-  const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd < 0) {
-    return failure(named_error(path.string()));
+  auto lock = files::open_file(path, files::OpenMode::Lock, files::Permissions::OwnerOnly);
+  if (!lock) {
+    return failure(path.string() + ": " + lock.error().text());
   }
-  return fd;
+  return std::move(*lock);
 }
 
-bool same_file(int fd, const std::filesystem::path& path) {
+bool same_file(const files::FileHandle& file, const std::filesystem::path& path) {
   struct stat held {};
   struct stat there {};
-  return fstat(fd, &held) == 0 && lstat(path.c_str(), &there) == 0 && held.st_dev == there.st_dev &&
-         held.st_ino == there.st_ino;
+  return fstat(file.native(), &held) == 0 && lstat(path.c_str(), &there) == 0 &&
+         held.st_dev == there.st_dev && held.st_ino == there.st_ino;
 }
 
 // Connects to the first copy and hands over; the error names the socket when it cannot be
@@ -150,23 +117,24 @@ Status hand_over_to_first(const std::filesystem::path& folder, std::string_view 
   }
   const auto deadline = std::chrono::steady_clock::now() + connect_wait;
   for (;;) {
-    Fd peer(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    if (peer.get() < 0) {
+    const files::FileHandle peer = new_socket(0);
+    if (!peer.valid()) {
       return failure(named_error(address->sun_path));
     }
-    if (connect(peer.get(), reinterpret_cast<const sockaddr*>(&*address), sizeof *address) == 0) {
-      setsockopt(peer.get(), SOL_SOCKET, SO_RCVTIMEO, &kPeerTimeout, sizeof kPeerTimeout);
-      setsockopt(peer.get(), SOL_SOCKET, SO_SNDTIMEO, &kPeerTimeout, sizeof kPeerTimeout);
-      if (!peer_is_same_user(peer.get())) {
+    if (connect(peer.native(), reinterpret_cast<const sockaddr*>(&*address), sizeof *address) ==
+        0) {
+      setsockopt(peer.native(), SOL_SOCKET, SO_RCVTIMEO, &kPeerTimeout, sizeof kPeerTimeout);
+      setsockopt(peer.native(), SOL_SOCKET, SO_SNDTIMEO, &kPeerTimeout, sizeof kPeerTimeout);
+      if (!peer_is_same_user(peer.native())) {
         return failure(std::string(address->sun_path) + ": the running copy is another user's");
       }
-      if (!write_all(peer.get(), text)) {
-        return failure(named_error(address->sun_path));
+      if (files::FileStatus written = files::write_all(peer, text); !written) {
+        return failure(std::string(address->sun_path) + ": " + written.error().text());
       }
-      shutdown(peer.get(), SHUT_WR);
+      shutdown(peer.native(), SHUT_WR);
       // The first copy closes once it has read everything; then the hand-over is done.
       char ignored = 0;
-      while (recv(peer.get(), &ignored, 1, 0) > 0) {
+      while (recv(peer.native(), &ignored, 1, 0) > 0) {
       }
       return {};
     }
@@ -190,10 +158,8 @@ Result<std::filesystem::path> instance_folder(std::string_view identifier) {
   if (!cache) {
     return failure(cache.error());
   }
-  std::error_code error;
-  std::filesystem::create_directories(*cache, error);
-  if (error) {
-    return failure(cache->string() + ": " + os_error_text(error.value()));
+  if (files::FileStatus created = files::create_folders(*cache); !created) {
+    return failure(cache->string() + ": " + created.error().text());
   }
   return *cache / std::string(identifier);
 }
@@ -222,13 +188,15 @@ std::string current_working_folder() {
 }
 
 std::vector<std::string> current_arguments() {
-  std::ifstream in("/proc/self/cmdline", std::ios::binary);
-  const std::string all{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  files::FileBytes command_line;
+  const std::string_view all = files::read_regular_file("/proc/self/cmdline", 0, command_line)
+                                   ? command_line.view()
+                                   : std::string_view();
   std::vector<std::string> arguments;
   size_t start = all.find('\0');  // after the program name
   while (start != std::string::npos && start + 1 < all.size()) {
     const size_t end = all.find('\0', start + 1);
-    arguments.push_back(all.substr(start + 1, end == std::string::npos ? end : end - start - 1));
+    arguments.emplace_back(all.substr(start + 1, end == std::string::npos ? end : end - start - 1));
     start = end;
   }
   return arguments;
@@ -262,60 +230,43 @@ HandOver decode_hand_over(std::string_view text) {
   }
 }
 
-InstanceServer::InstanceServer(InstanceServer&& other) noexcept
-    : folder_(std::move(other.folder_)),
-      lock_fd_(std::exchange(other.lock_fd_, -1)),
-      listen_fd_(std::exchange(other.listen_fd_, -1)),
-      watch_fd_(std::exchange(other.watch_fd_, -1)) {}
-
-InstanceServer::~InstanceServer() {
-  for (const int fd : {watch_fd_, listen_fd_, lock_fd_}) {
-    if (fd >= 0) {
-      close(fd);
-    }
-  }
-}
-
 std::optional<std::string> InstanceServer::accept_hand_over() {
-  Fd peer(accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC));
-  if (peer.get() < 0 || !peer_is_same_user(peer.get())) {
+  const files::FileHandle peer =
+      files::FileHandle::adopt_socket(accept4(listener_.native(), nullptr, nullptr, SOCK_CLOEXEC));
+  if (!peer.valid() || !peer_is_same_user(peer.native())) {
     return std::nullopt;
   }
-  setsockopt(peer.get(), SOL_SOCKET, SO_RCVTIMEO, &kPeerTimeout, sizeof kPeerTimeout);
-  return read_to_end(peer.get());
-}
-
-void InstanceServer::watch_folder() {
-  // A folder made anew needs a new watch; one still watched keeps its own.
-  (void)inotify_add_watch(watch_fd_, folder_.c_str(), kRemovals);
+  setsockopt(peer.native(), SOL_SOCKET, SO_RCVTIMEO, &kPeerTimeout, sizeof kPeerTimeout);
+  return read_to_end(peer);
 }
 
 void InstanceServer::restore() {
   alignas(inotify_event) char events[4096];
-  while (read(watch_fd_, events, sizeof events) > 0) {
+  while (read(watch_.native(), events, sizeof events) > 0) {
   }
   if (!prepare_private_folder(folder_)) {
     return;  // nothing to be done about it now; the next removal tries again
   }
-  watch_folder();
-  const std::filesystem::path lock_path = folder_ / kLockName;
-  if (!same_file(lock_fd_, lock_path)) {
-    // Someone may have taken a new lock file meanwhile: then that copy decides.
-    if (Result<int> lock = open_lock(folder_); lock && flock(*lock, LOCK_EX | LOCK_NB) == 0) {
-      close(std::exchange(lock_fd_, *lock));
-    } else if (lock) {
-      close(*lock);
+  // A folder made anew needs a new watch; one still watched keeps its own.
+  (void)inotify_add_watch(watch_.native(), folder_.c_str(), kRemovals);
+  if (!same_file(lock_, folder_ / kLockName)) {
+    Result<files::FileHandle> lock = open_lock(folder_);
+    if (!lock) {
       return;
     }
+    const files::FileResult<bool> locked = files::try_lock(*lock);
+    if (!locked || !*locked) {
+      return;  // another copy took the new lock meanwhile: it decides now
+    }
+    lock_ = std::move(*lock);
   }
   struct stat info {};
   if (lstat((folder_ / kSocketName).c_str(), &info) == 0 && S_ISSOCK(info.st_mode)) {
     return;
   }
-  if (Result<int> listener = make_listener(folder_)) {
+  if (Result<files::FileHandle> listener = make_listener(folder_)) {
     // The main loop watches the descriptor's number: the new socket takes it over.
-    dup3(*listener, listen_fd_, O_CLOEXEC);
-    close(*listener);
+    dup3(listener->native(), listener_.native(), O_CLOEXEC);
   }
 }
 
@@ -325,29 +276,30 @@ Result<InstanceClaim> claim_instance(const std::filesystem::path& folder,
   if (Status prepared = prepare_private_folder(folder); !prepared) {
     return failure(prepared.error());
   }
-  Result<int> opened = open_lock(folder);
-  if (!opened) {
-    return failure(opened.error());
+  Result<files::FileHandle> lock = open_lock(folder);
+  if (!lock) {
+    return failure(lock.error());
   }
-  Fd lock(*opened);
-  if (flock(lock.get(), LOCK_EX | LOCK_NB) != 0) {
-    if (errno != EWOULDBLOCK) {
-      return failure(named_error((folder / kLockName).string()));
-    }
+  const files::FileResult<bool> locked = files::try_lock(*lock);
+  if (!locked) {
+    return failure((folder / kLockName).string() + ": " + locked.error().text());
+  }
+  if (!*locked) {
     if (Status handed = hand_over_to_first(folder, hand_over, connect_wait); !handed) {
       return failure(handed.error());
     }
     return InstanceClaim(HandedOver{});
   }
-  Fd watch(inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
-  if (watch.get() < 0 || inotify_add_watch(watch.get(), folder.c_str(), kRemovals) < 0) {
+  files::FileHandle watch = files::FileHandle::adopt(inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
+  if (!watch.valid() || inotify_add_watch(watch.native(), folder.c_str(), kRemovals) < 0) {
     return failure(named_error(folder.string()));
   }
-  Result<int> listener = make_listener(folder);
+  Result<files::FileHandle> listener = make_listener(folder);
   if (!listener) {
     return failure(listener.error());
   }
-  return InstanceClaim(InstanceServer(folder, lock.release(), *listener, watch.release()));
+  return InstanceClaim(
+      InstanceServer(folder, std::move(*lock), std::move(*listener), std::move(watch)));
 }
 
 }  // namespace quillet

@@ -8,9 +8,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
+#include "files/file_handle.hpp"
 #include "platform/result.hpp"
 
 namespace quillet {
@@ -44,19 +46,19 @@ HandOver decode_hand_over(std::string_view text);
 // next launch unable to reach it.
 class InstanceServer {
  public:
-  InstanceServer(std::filesystem::path folder, int lock_fd, int listen_fd, int watch_fd)
-      : folder_(std::move(folder)), lock_fd_(lock_fd), listen_fd_(listen_fd), watch_fd_(watch_fd) {}
-  InstanceServer(InstanceServer&& other) noexcept;
-  InstanceServer& operator=(InstanceServer&&) = delete;
-  InstanceServer(const InstanceServer&) = delete;
-  ~InstanceServer();
+  InstanceServer(std::filesystem::path folder, files::FileHandle lock, files::FileHandle listener,
+                 files::FileHandle watch)
+      : folder_(std::move(folder)),
+        lock_(std::move(lock)),
+        listener_(std::move(listener)),
+        watch_(std::move(watch)) {}
 
   // Non-blocking; readable when a later launch connects. It stays the same descriptor for the
   // whole run, also when restore() makes the socket anew.
-  int listen_fd() const { return listen_fd_; }
+  int listen_fd() const { return listener_.native(); }
 
   // Non-blocking; readable when something of the folder was removed; then call restore().
-  int watch_fd() const { return watch_fd_; }
+  int watch_fd() const { return watch_.native(); }
 
   // Takes one waiting connection: the text of a peer of the same user, or none (nothing
   // waiting, another user, or nothing readable within a short time).
@@ -66,12 +68,11 @@ class InstanceServer {
   void restore();
 
  private:
-  void watch_folder();
-
   std::filesystem::path folder_;
-  int lock_fd_;
-  int listen_fd_;
-  int watch_fd_;
+  // The listener is closed before the lock is let go.
+  files::FileHandle lock_;
+  files::FileHandle listener_;
+  files::FileHandle watch_;
 };
 
 struct HandedOver {};  // another copy runs and has the hand-over; this one ends
