@@ -107,7 +107,7 @@ class ImportExport(DesktopTest):
         csv_file.write_bytes(template_csv([("alpha", "", "new alpha"), ("gamma", "", "gamma")]))
         driver = self.open_page()
         driver.click(driver.button(" 导入 "))
-        self.desktop.answer_file_chooser("打开", csv_file)
+        self.desktop.answer_file_chooser(None, csv_file)
         driver.wait_for_element(".conflict-dialog")
         # The import button that opened the dialog no longer has the keys: Enter and Space
         # start no second import, and Tab stays on the dialog's two buttons.
@@ -115,7 +115,7 @@ class ImportExport(DesktopTest):
         self.desktop.session.focus(window)
         self.desktop.session.key("Return", "space", "Tab", "Tab", "Tab")
         time.sleep(1.5)
-        self.assertIsNone(self.desktop.session.find_window("^打开$"), "a second file chooser")
+        self.assertIsNone(self.desktop.chooser(None), "a second file chooser")
         self.assertEqual(driver.execute("return document.activeElement.textContent.trim()"),
                          "全部跳过")
         driver.click(driver.button(" 全部跳过 "))
