@@ -13,5 +13,8 @@ export default defineConfig({
   test: {
     environment: 'happy-dom',
     include: ['tests/unit/**/*.test.js'],
+    // No test here measures speed; a loaded machine must not fail one for being slow.
+    testTimeout: 60_000,
+    hookTimeout: 60_000,
   },
 })

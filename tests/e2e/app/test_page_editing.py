@@ -66,11 +66,18 @@ class PageEditing(unittest.TestCase):
         """Saves the dialog as a new snippet, closes it; answers the stored content."""
         driver = self.driver
         driver.click(driver.button("添加"))
-        driver.wait_until("return document.body.innerText.includes('✅ 保存成功')", "the save")
+        # The file, not the saved message: a loaded machine can outlast the message's 2 s.
+        content = wait_for(lambda: self.stored_content(trigger), "the save")
         driver.click(driver.button("取消"))
         wait_for(lambda: not driver.find_all(".editor-dialog"), "the dialog to close")
-        stored = {s["trigger"]: s["content"] for s in self.desktop.stored_snippets()}
-        return stored[trigger]
+        return content
+
+    def stored_content(self, trigger):
+        try:
+            snippets = self.desktop.stored_snippets()
+        except (OSError, ValueError):
+            return None
+        return next((s["content"] for s in snippets if s["trigger"] == trigger), None)
 
     def test_a_final_code_block_is_left_by_arrow_down_enter_and_a_click_below(self):
         driver = self.driver
