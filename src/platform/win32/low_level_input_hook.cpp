@@ -1,0 +1,165 @@
+#include "platform/win32/low_level_input_hook.hpp"
+
+#include <windows.h>
+
+#include <array>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "platform/win32/wide_text.hpp"
+
+namespace quillet {
+namespace {
+
+// The callback of the listen() running on this thread: low-level hook procedures run on the
+// thread that installed them.
+thread_local InputHook::Callback* t_callback = nullptr;
+
+// ToUnicodeEx flag: leave the keyboard state as it is. Without it, asking for the text of a dead
+// key consumes it, and the accent would never combine with the next key in the application.
+constexpr UINT kKeepKeyboardState = 0x4;
+
+// The text of a key press in the foreground window: its thread's keyboard state (read while
+// attached to its input) and layout. None for a dead key or a key without a character.
+std::optional<std::string> key_text(const KBDLLHOOKSTRUCT& key) {
+  const HWND foreground = GetForegroundWindow();
+  const DWORD foreground_thread = GetWindowThreadProcessId(foreground, nullptr);
+  const DWORD own_thread = GetCurrentThreadId();
+  std::array<BYTE, 256> state{};
+  const bool attached = foreground_thread != 0 && foreground_thread != own_thread &&
+                        AttachThreadInput(own_thread, foreground_thread, TRUE) != FALSE;
+  GetKeyboardState(state.data());
+  if (attached) {
+    AttachThreadInput(own_thread, foreground_thread, FALSE);
+  }
+  const HKL layout = GetKeyboardLayout(foreground_thread);
+  std::array<wchar_t, 16> units{};
+  const int count =
+      ToUnicodeEx(key.vkCode, key.scanCode, state.data(), units.data(),
+                  static_cast<int>(units.size()), kKeepKeyboardState, layout);
+  if (count <= 0) {
+    return std::nullopt;
+  }
+  return wide_to_utf8(std::wstring_view(units.data(), static_cast<std::size_t>(count)));
+}
+
+LRESULT CALLBACK keyboard_procedure(int code, WPARAM message, LPARAM data) {
+  if (code == HC_ACTION && t_callback != nullptr) {
+    const auto& key = *reinterpret_cast<const KBDLLHOOKSTRUCT*>(data);
+    std::optional<InputEventKind> kind;
+    if (message == WM_KEYDOWN || message == WM_SYSKEYDOWN) {
+      kind = InputEventKind::KeyPress;
+    } else if (message == WM_KEYUP || message == WM_SYSKEYUP) {
+      kind = InputEventKind::KeyRelease;
+    }
+    if (kind) {
+      InputEvent event;
+      event.kind = *kind;
+      event.key = static_cast<std::uint16_t>(key.vkCode);
+      if (*kind == InputEventKind::KeyPress) {
+        event.text = key_text(key);
+      }
+      (*t_callback)(event);
+    }
+  }
+  return CallNextHookEx(nullptr, code, message, data);
+}
+
+bool is_reported_mouse_message(WPARAM message) {
+  switch (message) {
+    case WM_MOUSEMOVE:
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONUP:
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONUP:
+    case WM_MBUTTONDOWN:
+    case WM_MBUTTONUP:
+    case WM_XBUTTONDOWN:
+    case WM_XBUTTONUP:
+    case WM_MOUSEWHEEL:
+    case WM_MOUSEHWHEEL:
+      return true;
+    default:
+      return false;
+  }
+}
+
+LRESULT CALLBACK mouse_procedure(int code, WPARAM message, LPARAM data) {
+  if (code == HC_ACTION && t_callback != nullptr && is_reported_mouse_message(message)) {
+    const InputEvent event{InputEventKind::Mouse, 0, std::nullopt};
+    (*t_callback)(event);
+  }
+  return CallNextHookEx(nullptr, code, message, data);
+}
+
+struct InstalledHooks {
+  HHOOK keyboard = nullptr;
+  HHOOK mouse = nullptr;
+
+  InstalledHooks() = default;
+  InstalledHooks(const InstalledHooks&) = delete;
+  InstalledHooks& operator=(const InstalledHooks&) = delete;
+  ~InstalledHooks() {
+    if (mouse != nullptr) {
+      UnhookWindowsHookEx(mouse);
+    }
+    if (keyboard != nullptr) {
+      UnhookWindowsHookEx(keyboard);
+    }
+    t_callback = nullptr;
+  }
+};
+
+}  // namespace
+
+tl::expected<void, HookError> LowLevelInputHook::listen(Callback callback) {
+  // A thread gets its message queue with its first message call; stop() can post to it from then.
+  MSG message;
+  PeekMessageA(&message, nullptr, WM_USER, WM_USER, PM_NOREMOVE);
+  {
+    std::lock_guard guard(lock_);
+    if (std::exchange(stop_requested_, false)) {
+      return {};
+    }
+    thread_id_ = GetCurrentThreadId();
+  }
+
+  InstalledHooks hooks;
+  t_callback = &callback;
+  std::optional<HookError> failed;
+  hooks.keyboard = SetWindowsHookExA(WH_KEYBOARD_LL, keyboard_procedure, nullptr, 0);
+  if (hooks.keyboard == nullptr) {
+    failed = HookError{"KeyHookError", GetLastError()};
+  } else {
+    hooks.mouse = SetWindowsHookExA(WH_MOUSE_LL, mouse_procedure, nullptr, 0);
+    if (hooks.mouse == nullptr) {
+      failed = HookError{"MouseHookError", GetLastError()};
+    }
+  }
+  if (!failed) {
+    // One wait: the hook procedures run inside it. Nothing in the program posts to this thread
+    // but stop().
+    GetMessageA(&message, nullptr, 0, 0);
+  }
+  {
+    std::lock_guard guard(lock_);
+    thread_id_ = 0;
+    stop_requested_ = false;
+  }
+  if (failed) {
+    return tl::unexpected(*failed);
+  }
+  return {};
+}
+
+void LowLevelInputHook::stop() {
+  std::lock_guard guard(lock_);
+  if (thread_id_ != 0) {
+    PostThreadMessageW(thread_id_, WM_QUIT, 0, 0);
+  } else {
+    stop_requested_ = true;
+  }
+}
+
+}  // namespace quillet
