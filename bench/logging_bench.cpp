@@ -7,7 +7,7 @@
 #include <fstream>
 #include <string>
 
-#include "lib/logging.hpp"
+#include "log/logging.hpp"
 #include "platform/linux/system_clock.hpp"
 #include "test_app.hpp"
 
