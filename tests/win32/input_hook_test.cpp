@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -23,6 +24,7 @@ class ListeningHook {
  public:
   ListeningHook() {
     thread_ = std::thread([this] {
+      thread_id_ = GetCurrentThreadId();
       result_ = hook_.listen([this](const InputEvent& event) {
         std::lock_guard guard(lock_);
         events_.push_back(event);
@@ -70,6 +72,7 @@ class ListeningHook {
 
   LowLevelInputHook hook_;
   tl::expected<void, HookError> result_;
+  std::atomic<DWORD> thread_id_{0};
 
  private:
   std::mutex lock_;
@@ -162,6 +165,20 @@ TEST(LowLevelInputHook, StopEndsTheWaitAndListenSucceeds) {
   listening.hook_.stop();
   ASSERT_TRUE(listening.wait_until_ended());
   EXPECT_TRUE(listening.result_);
+}
+
+TEST(LowLevelInputHook, AMessageTheSystemPostsToTheThreadDoesNotEndListening) {
+  ListeningHook listening;
+  SendInputKeySender sender;
+  ASSERT_NO_FATAL_FAILURE(wait_until_hooked(listening, sender));
+  // What a keyboard layout change posts to the thread.
+  ASSERT_TRUE(PostThreadMessageW(listening.thread_id_, WM_INPUTLANGCHANGEREQUEST, 0, 0x04090409));
+  EXPECT_FALSE(listening.wait_until_ended(200ms));
+
+  const std::array<KeyStroke, 2> back = {{{ScanCode::Backspace, false}, {ScanCode::Backspace, true}}};
+  sender.send(back);
+  EXPECT_TRUE(listening.wait_for(
+      [](const InputEvent& e) { return is_key(e, InputEventKind::KeyRelease, vk::kBack); }));
 }
 
 TEST(LowLevelInputHook, AStopBeforeListeningEndsTheNextListenAtOnce) {

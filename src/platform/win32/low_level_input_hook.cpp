@@ -138,9 +138,12 @@ tl::expected<void, HookError> LowLevelInputHook::listen(Callback callback) {
     }
   }
   if (!failed) {
-    // One wait: the hook procedures run inside it. Nothing in the program posts to this thread
-    // but stop().
-    GetMessageA(&message, nullptr, 0, 0);
+    // The hook procedures run inside the wait. Only stop() ends it: the system posts to this
+    // thread by itself too (a keyboard layout change sends WM_INPUTLANGCHANGEREQUEST), and such a
+    // message must not end expansion for the rest of the run.
+    while (GetMessageA(&message, nullptr, 0, 0) > 0) {
+      DispatchMessageA(&message);
+    }
   }
   {
     std::lock_guard guard(lock_);

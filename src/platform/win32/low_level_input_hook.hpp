@@ -18,11 +18,11 @@ class LowLevelInputHook final : public InputHook {
   LowLevelInputHook& operator=(const LowLevelInputHook&) = delete;
 
   // The errors are "KeyHookError" and "MouseHookError" with the code from GetLastError. Returns
-  // when the one wait for a message ends, for whatever reason.
+  // when stop() ends the wait for messages, or when waiting fails.
   tl::expected<void, HookError> listen(Callback callback) override;
 
-  // Posts a message to the listening thread, which ends its wait; a listen() that has not begun
-  // yet ends as soon as it begins.
+  // Posts WM_QUIT to the listening thread, which ends its wait; a listen() that has not begun yet
+  // ends as soon as it begins.
   void stop() override;
 
  private:

@@ -10,7 +10,7 @@
 #include <string>
 #include <utility>
 
-#include "lib/logging.hpp"
+#include "log/logging.hpp"
 #include "platform/win32/win32_error.hpp"
 #include "platform/win32/wide_text.hpp"
 
