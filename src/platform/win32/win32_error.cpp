@@ -21,8 +21,8 @@ std::string system_message(DWORD code) {
     return "Unknown error";
   }
   std::wstring_view message(buffer, length);
-  while (!message.empty() && (message.back() == L'\n' || message.back() == L'\r' ||
-                              message.back() == L' ')) {
+  while (!message.empty() &&
+         (message.back() == L'\n' || message.back() == L'\r' || message.back() == L' ')) {
     message.remove_suffix(1);
   }
   std::string text = wide_to_utf8(message);
