@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <array>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <utility>
@@ -20,19 +21,48 @@ thread_local InputHook::Callback* t_callback = nullptr;
 // key consumes it, and the accent would never combine with the next key in the application.
 constexpr UINT kKeepKeyboardState = 0x4;
 
-// The text of a key press in the foreground window: its thread's keyboard state (read while
-// attached to its input) and layout. None for a dead key or a key without a character.
-std::optional<std::string> key_text(const KBDLLHOOKSTRUCT& key) {
-  const HWND foreground = GetForegroundWindow();
-  const DWORD foreground_thread = GetWindowThreadProcessId(foreground, nullptr);
-  const DWORD own_thread = GetCurrentThreadId();
+// Wine announces itself through an export of its ntdll that Windows does not have.
+bool running_under_wine() {
+  static const bool wine = [] {
+    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+  }();
+  return wine;
+}
+
+// The keyboard state of the foreground window's thread, read while attached to its input.
+std::array<BYTE, 256> foreground_keyboard_state(DWORD foreground_thread) {
   std::array<BYTE, 256> state{};
+  const DWORD own_thread = GetCurrentThreadId();
   const bool attached = foreground_thread != 0 && foreground_thread != own_thread &&
                         AttachThreadInput(own_thread, foreground_thread, TRUE) != FALSE;
   GetKeyboardState(state.data());
   if (attached) {
     AttachThreadInput(own_thread, foreground_thread, FALSE);
   }
+  return state;
+}
+
+// Wine clears the key state of an input that a thread attaches to: the foreground application
+// would lose the Ctrl or Shift the user holds (its Ctrl+V would type "v"). There the state comes
+// from the keys that are down right now, without attaching.
+std::array<BYTE, 256> current_keyboard_state() {
+  std::array<BYTE, 256> state{};
+  for (const int key : {VK_SHIFT, VK_LSHIFT, VK_RSHIFT, VK_CONTROL, VK_LCONTROL, VK_RCONTROL,
+                        VK_MENU, VK_LMENU, VK_RMENU}) {
+    state[static_cast<std::size_t>(key)] = (GetAsyncKeyState(key) & 0x8000) != 0 ? 0x80 : 0;
+  }
+  state[VK_CAPITAL] = static_cast<BYTE>(GetKeyState(VK_CAPITAL) & 1);
+  return state;
+}
+
+// The text of a key press in the foreground window, under its thread's keyboard state and
+// layout. None for a dead key or a key without a character.
+std::optional<std::string> key_text(const KBDLLHOOKSTRUCT& key) {
+  const DWORD foreground_thread = GetWindowThreadProcessId(GetForegroundWindow(), nullptr);
+  const std::array<BYTE, 256> state = running_under_wine()
+                                          ? current_keyboard_state()
+                                          : foreground_keyboard_state(foreground_thread);
   const HKL layout = GetKeyboardLayout(foreground_thread);
   std::array<wchar_t, 16> units{};
   const int count =
