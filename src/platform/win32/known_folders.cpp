@@ -1,8 +1,9 @@
 #include "platform/win32/known_folders.hpp"
 
+#include <windows.h>
+// after windows.h, which they need
 #include <knownfolders.h>
 #include <shlobj.h>
-#include <windows.h>
 
 #include <fmt/format.h>
 
