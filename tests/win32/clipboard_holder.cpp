@@ -8,8 +8,8 @@ int wmain(int argc, wchar_t** argv) {
   }
   HANDLE held = OpenEventW(EVENT_MODIFY_STATE, FALSE, argv[1]);
   HANDLE release = OpenEventW(SYNCHRONIZE, FALSE, argv[2]);
-  HWND window = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
-                                nullptr, nullptr);
+  HWND window =
+      CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
   if (held == nullptr || release == nullptr || OpenClipboard(window) == FALSE) {
     return 1;
   }

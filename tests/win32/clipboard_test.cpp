@@ -16,8 +16,8 @@ using namespace std::string_literals;
 class ClipboardHolder {
  public:
   ClipboardHolder() {
-    const std::wstring tag = std::to_wstring(GetCurrentProcessId()) + L"." +
-                             std::to_wstring(GetTickCount64());
+    const std::wstring tag =
+        std::to_wstring(GetCurrentProcessId()) + L"." + std::to_wstring(GetTickCount64());
     const std::wstring held_name = L"quillet-test-held-" + tag;
     const std::wstring release_name = L"quillet-test-release-" + tag;
     held_event_ = CreateEventW(nullptr, TRUE, FALSE, held_name.c_str());

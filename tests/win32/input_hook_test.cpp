@@ -88,7 +88,8 @@ bool is_key(const InputEvent& event, InputEventKind kind, std::uint16_t key) {
 
 // The hook is installed a moment after its thread starts; send until the first key is seen.
 void wait_until_hooked(ListeningHook& listening, SendInputKeySender& sender) {
-  const std::array<KeyStroke, 2> probe = {{{ScanCode::Backspace, false}, {ScanCode::Backspace, true}}};
+  const std::array<KeyStroke, 2> probe = {
+      {{ScanCode::Backspace, false}, {ScanCode::Backspace, true}}};
   for (int attempt = 0; attempt < 100; ++attempt) {
     sender.send(probe);
     if (listening.wait_for(
@@ -150,7 +151,8 @@ TEST(LowLevelInputHook, ReportsMouseEventsWithoutAKey) {
   move.mi.dy = 4;
   move.mi.dwFlags = MOUSEEVENTF_MOVE;
   SendInput(1, &move, sizeof move);
-  ASSERT_TRUE(listening.wait_for([](const InputEvent& e) { return e.kind == InputEventKind::Mouse; }));
+  ASSERT_TRUE(
+      listening.wait_for([](const InputEvent& e) { return e.kind == InputEventKind::Mouse; }));
   for (const InputEvent& event : listening.events()) {
     EXPECT_EQ(event.kind, InputEventKind::Mouse);
     EXPECT_EQ(event.key, 0);
@@ -175,7 +177,8 @@ TEST(LowLevelInputHook, AMessageTheSystemPostsToTheThreadDoesNotEndListening) {
   ASSERT_TRUE(PostThreadMessageW(listening.thread_id_, WM_INPUTLANGCHANGEREQUEST, 0, 0x04090409));
   EXPECT_FALSE(listening.wait_until_ended(200ms));
 
-  const std::array<KeyStroke, 2> back = {{{ScanCode::Backspace, false}, {ScanCode::Backspace, true}}};
+  const std::array<KeyStroke, 2> back = {
+      {{ScanCode::Backspace, false}, {ScanCode::Backspace, true}}};
   sender.send(back);
   EXPECT_TRUE(listening.wait_for(
       [](const InputEvent& e) { return is_key(e, InputEventKind::KeyRelease, vk::kBack); }));

@@ -56,13 +56,15 @@ void make_key(const std::wstring& key_path) {
   RegCloseKey(key);
 }
 
-void write_value(const std::wstring& key_path, DWORD type, const std::vector<unsigned char>& bytes) {
+void write_value(const std::wstring& key_path, DWORD type,
+                 const std::vector<unsigned char>& bytes) {
   HKEY key = nullptr;
   ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, key_path.c_str(), 0, nullptr, 0, KEY_SET_VALUE,
                             nullptr, &key, nullptr),
             ERROR_SUCCESS);
-  ASSERT_EQ(RegSetValueExW(key, kValueName, 0, type, bytes.data(), static_cast<DWORD>(bytes.size())),
-            ERROR_SUCCESS);
+  ASSERT_EQ(
+      RegSetValueExW(key, kValueName, 0, type, bytes.data(), static_cast<DWORD>(bytes.size())),
+      ERROR_SUCCESS);
   RegCloseKey(key);
 }
 
@@ -80,8 +82,8 @@ class RegistryAutostartTest : public ::testing::Test {
 
   const std::wstring root_ = test_key_root();
   const AutostartKeys keys_{root_ + L"\\Run", root_ + L"\\StartupApproved\\Run"};
-  RegistryAutostart autostart_{kProduct, L"C:\\Program Files\\Quillet\\quillet.exe",
-                               {"--autostart"}, keys_};
+  RegistryAutostart autostart_{
+      kProduct, L"C:\\Program Files\\Quillet\\quillet.exe", {"--autostart"}, keys_};
 };
 
 TEST_F(RegistryAutostartTest, SwitchingOnWritesTheQuotedPathAndTheApprovalThenAsksYes) {
@@ -175,10 +177,10 @@ INSTANTIATE_TEST_SUITE_P(
         RunValueCase{"TextList", REG_MULTI_SZ, std::nullopt, true},
         RunValueCase{"NotText", REG_DWORD, std::nullopt, false},
         RunValueCase{"ApprovedOn", REG_SZ, kApprovedOn, true},
-        RunValueCase{"SwitchedOffInTheDesktop", REG_SZ,
-                     std::vector<unsigned char>{3, 0, 0, 0, 0x5a, 0x1c, 0x3e, 0xa1, 0x8f, 0x2d,
-                                                0xd9, 0x01},
-                     false},
+        RunValueCase{
+            "SwitchedOffInTheDesktop", REG_SZ,
+            std::vector<unsigned char>{3, 0, 0, 0, 0x5a, 0x1c, 0x3e, 0xa1, 0x8f, 0x2d, 0xd9, 0x01},
+            false},
         RunValueCase{"OneByteOfTheTailSet", REG_SZ,
                      std::vector<unsigned char>{2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1}, false},
         RunValueCase{"ShorterThanEightBytes", REG_SZ,
@@ -195,7 +197,8 @@ TEST(RunValueText, QuotesThePathAndAddsEachArgumentAfterABlank) {
 TEST(RunningExecutablePath, IsThisTestProgram) {
   const Result<std::wstring> path = running_executable_path();
   ASSERT_TRUE(path);
-  EXPECT_TRUE(path->ends_with(L"\\test_win32.exe")) << std::string(path->begin(), path->end());
+  EXPECT_TRUE(path->ends_with(L"\\test_win32_backends.exe"))
+      << std::string(path->begin(), path->end());
 }
 
 }  // namespace

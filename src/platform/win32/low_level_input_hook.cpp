@@ -65,9 +65,8 @@ std::optional<std::string> key_text(const KBDLLHOOKSTRUCT& key) {
                                           : foreground_keyboard_state(foreground_thread);
   const HKL layout = GetKeyboardLayout(foreground_thread);
   std::array<wchar_t, 16> units{};
-  const int count =
-      ToUnicodeEx(key.vkCode, key.scanCode, state.data(), units.data(),
-                  static_cast<int>(units.size()), kKeepKeyboardState, layout);
+  const int count = ToUnicodeEx(key.vkCode, key.scanCode, state.data(), units.data(),
+                                static_cast<int>(units.size()), kKeepKeyboardState, layout);
   if (count <= 0) {
     return std::nullopt;
   }

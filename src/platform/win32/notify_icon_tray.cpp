@@ -11,8 +11,8 @@
 #include <utility>
 
 #include "log/logging.hpp"
-#include "platform/win32/win32_error.hpp"
 #include "platform/win32/wide_text.hpp"
+#include "platform/win32/win32_error.hpp"
 
 namespace quillet {
 namespace {
@@ -136,9 +136,9 @@ class NotifyIcon final : public TrayIcon {
     // Without being the foreground window, the menu would not close when the user clicks
     // elsewhere.
     SetForegroundWindow(window_);
-    const auto command = static_cast<UINT>(
-        TrackPopupMenuEx(menu_, TPM_RETURNCMD | TPM_NONOTIFY | TPM_RIGHTBUTTON, pointer.x,
-                         pointer.y, window_, nullptr));
+    const auto command =
+        static_cast<UINT>(TrackPopupMenuEx(menu_, TPM_RETURNCMD | TPM_NONOTIFY | TPM_RIGHTBUTTON,
+                                           pointer.x, pointer.y, window_, nullptr));
     PostMessageW(window_, WM_NULL, 0, 0);
     if (command == 0 || command > spec_.menu.size()) {
       return;
@@ -171,8 +171,7 @@ UINT taskbar_created_message() {
   return message;
 }
 
-LRESULT CALLBACK tray_window_procedure(HWND window, UINT message, WPARAM w_param,
-                                       LPARAM l_param) {
+LRESULT CALLBACK tray_window_procedure(HWND window, UINT message, WPARAM w_param, LPARAM l_param) {
   auto* icon = reinterpret_cast<NotifyIcon*>(GetWindowLongPtrW(window, GWLP_USERDATA));
   if (icon != nullptr) {
     try {
@@ -206,8 +205,8 @@ Result<HWND> create_tray_window() {
     return failure(last_win32_error_text());
   }
   // A top-level window, never shown: message-only windows do not hear TaskbarCreated.
-  HWND window = CreateWindowExW(WS_EX_TOOLWINDOW, kWindowClass, L"", WS_POPUP, 0, 0, 0, 0,
-                                nullptr, nullptr, module, nullptr);
+  HWND window = CreateWindowExW(WS_EX_TOOLWINDOW, kWindowClass, L"", WS_POPUP, 0, 0, 0, 0, nullptr,
+                                nullptr, module, nullptr);
   if (window == nullptr) {
     return failure(last_win32_error_text());
   }

@@ -16,9 +16,8 @@ constexpr FileTimeTicks kUnixEpoch{116'444'736'000'000'000};
 std::chrono::system_clock::time_point PreciseClock::now() const {
   FILETIME time{};
   GetSystemTimePreciseAsFileTime(&time);
-  const auto ticks =
-      FileTimeTicks(static_cast<std::int64_t>((std::uint64_t{time.dwHighDateTime} << 32) |
-                                              time.dwLowDateTime));
+  const auto ticks = FileTimeTicks(
+      static_cast<std::int64_t>((std::uint64_t{time.dwHighDateTime} << 32) | time.dwLowDateTime));
   return std::chrono::system_clock::time_point(
       std::chrono::duration_cast<std::chrono::system_clock::duration>(ticks - kUnixEpoch));
 }

@@ -6,8 +6,8 @@
 #include <array>
 #include <utility>
 
-#include "platform/win32/win32_error.hpp"
 #include "platform/win32/wide_text.hpp"
+#include "platform/win32/win32_error.hpp"
 
 namespace quillet {
 namespace {
@@ -41,7 +41,8 @@ std::vector<unsigned char> read_binary_value(HKEY key, const std::wstring& name,
   std::vector<unsigned char> bytes(64);
   for (;;) {
     DWORD size = static_cast<DWORD>(bytes.size());
-    const LSTATUS status = RegQueryValueExW(key, name.c_str(), nullptr, nullptr, bytes.data(), &size);
+    const LSTATUS status =
+        RegQueryValueExW(key, name.c_str(), nullptr, nullptr, bytes.data(), &size);
     if (status == ERROR_MORE_DATA) {
       bytes.resize(size);
       continue;

@@ -17,7 +17,8 @@ inline constexpr std::wstring_view kApprovalKey =
     L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\StartupApproved\\Run";
 
 // The Run value's text: the path in double quotes, then each argument after a blank.
-std::wstring run_value_text(std::wstring_view executable, const std::vector<std::string>& arguments);
+std::wstring run_value_text(std::wstring_view executable,
+                            const std::vector<std::string>& arguments);
 
 // The full path of the running program file.
 Result<std::wstring> running_executable_path();

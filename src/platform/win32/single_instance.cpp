@@ -4,8 +4,8 @@
 
 #include <thread>
 
-#include "platform/win32/win32_error.hpp"
 #include "platform/win32/wide_text.hpp"
+#include "platform/win32/win32_error.hpp"
 
 namespace quillet {
 namespace {
@@ -51,8 +51,8 @@ void send_hand_over(HWND window, std::string_view text) {
   data.cbData = static_cast<DWORD>(text.size());
   data.lpData = const_cast<char*>(text.data());
   DWORD_PTR answer = 0;
-  SendMessageTimeoutW(window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data),
-                      SMTO_ABORTIFHUNG, kSendTimeoutMs, &answer);
+  SendMessageTimeoutW(window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data), SMTO_ABORTIFHUNG,
+                      kSendTimeoutMs, &answer);
 }
 
 Result<HWND> create_instance_window(const std::wstring& class_name, const std::wstring& title) {
@@ -66,9 +66,9 @@ Result<HWND> create_instance_window(const std::wstring& class_name, const std::w
     return failure(last_win32_error_text());
   }
   // A top-level window that is never shown: a message-only one would escape FindWindowW.
-  HWND window = CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, class_name.c_str(),
-                                title.c_str(), WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, module,
-                                nullptr);
+  HWND window =
+      CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, class_name.c_str(), title.c_str(),
+                      WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, module, nullptr);
   if (window == nullptr) {
     return failure(last_win32_error_text());
   }

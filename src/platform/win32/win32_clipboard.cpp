@@ -108,7 +108,8 @@ std::optional<std::string> Win32Clipboard::read_text() {
   }
   // The whole block, its terminating NUL unit included; the text ends at its first NUL.
   const std::size_t units = GlobalSize(block) / sizeof(wchar_t);
-  std::string text = wide_to_utf8(std::wstring_view(static_cast<const wchar_t*>(locked.data()), units));
+  std::string text =
+      wide_to_utf8(std::wstring_view(static_cast<const wchar_t*>(locked.data()), units));
   if (text.empty()) {
     return std::nullopt;
   }

@@ -69,9 +69,9 @@ int wmain(int argc, wchar_t** argv) {
   window_class.hInstance = module;
   window_class.lpszClassName = L"QuilletTestTarget";
   RegisterClassW(&window_class);
-  HWND window = CreateWindowExW(0, window_class.lpszClassName, L"Quillet test target",
-                                WS_OVERLAPPEDWINDOW, 40, 80, 600, 300, nullptr, nullptr, module,
-                                nullptr);
+  HWND window =
+      CreateWindowExW(0, window_class.lpszClassName, L"Quillet test target", WS_OVERLAPPEDWINDOW,
+                      40, 80, 600, 300, nullptr, nullptr, module, nullptr);
   g_edit = CreateWindowExW(0, L"EDIT", L"", WS_CHILD | WS_VISIBLE | ES_MULTILINE | ES_AUTOVSCROLL,
                            0, 0, 600, 300, window, nullptr, module, nullptr);
   ShowWindow(window, SW_SHOW);
