@@ -8,6 +8,7 @@
 #include <string>
 #include <utility>
 
+#include "log/logging.hpp"
 #include "platform/win32/wide_text.hpp"
 
 namespace quillet {
@@ -73,23 +74,39 @@ std::optional<std::string> key_text(const KBDLLHOOKSTRUCT& key) {
   return wide_to_utf8(std::wstring_view(units.data(), static_cast<std::size_t>(count)));
 }
 
+std::optional<InputEventKind> key_event_kind(WPARAM message) {
+  if (message == WM_KEYDOWN || message == WM_SYSKEYDOWN) {
+    return InputEventKind::KeyPress;
+  }
+  if (message == WM_KEYUP || message == WM_SYSKEYUP) {
+    return InputEventKind::KeyRelease;
+  }
+  return std::nullopt;
+}
+
+// Builds the event and hands it to the callback; nothing thrown may cross the system's frames.
+template <class Make>
+void report(Make make_event) noexcept {
+  try {
+    (*t_callback)(make_event());
+  } catch (...) {
+    log::error(log::kTargetKeyboard, "Windows input hook: the event callback failed");
+  }
+}
+
 LRESULT CALLBACK keyboard_procedure(int code, WPARAM message, LPARAM data) {
   if (code == HC_ACTION && t_callback != nullptr) {
-    const auto& key = *reinterpret_cast<const KBDLLHOOKSTRUCT*>(data);
-    std::optional<InputEventKind> kind;
-    if (message == WM_KEYDOWN || message == WM_SYSKEYDOWN) {
-      kind = InputEventKind::KeyPress;
-    } else if (message == WM_KEYUP || message == WM_SYSKEYUP) {
-      kind = InputEventKind::KeyRelease;
-    }
-    if (kind) {
-      InputEvent event;
-      event.kind = *kind;
-      event.key = static_cast<std::uint16_t>(key.vkCode);
-      if (*kind == InputEventKind::KeyPress) {
-        event.text = key_text(key);
-      }
-      (*t_callback)(event);
+    if (const std::optional<InputEventKind> kind = key_event_kind(message)) {
+      const auto& key = *reinterpret_cast<const KBDLLHOOKSTRUCT*>(data);
+      report([&] {
+        InputEvent event;
+        event.kind = *kind;
+        event.key = static_cast<std::uint16_t>(key.vkCode);
+        if (*kind == InputEventKind::KeyPress) {
+          event.text = key_text(key);
+        }
+        return event;
+      });
     }
   }
   return CallNextHookEx(nullptr, code, message, data);
@@ -116,8 +133,7 @@ bool is_reported_mouse_message(WPARAM message) {
 
 LRESULT CALLBACK mouse_procedure(int code, WPARAM message, LPARAM data) {
   if (code == HC_ACTION && t_callback != nullptr && is_reported_mouse_message(message)) {
-    const InputEvent event{InputEventKind::Mouse, 0, std::nullopt};
-    (*t_callback)(event);
+    report([] { return InputEvent{InputEventKind::Mouse, 0, std::nullopt}; });
   }
   return CallNextHookEx(nullptr, code, message, data);
 }
