@@ -3,8 +3,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 #include <fstream>
 #include <iterator>
 #include <optional>
@@ -12,6 +16,7 @@
 #include <set>
 #include <string>
 
+#include "files/os_error.hpp"
 #include "platform/folders.hpp"
 #include "test_app.hpp"
 
@@ -247,6 +252,7 @@ TEST_F(SnippetStore, LoadsOfGrowingAndShrinkingFilesGiveEachFileWhole) {
   EXPECT_TRUE(load_snippets(t.app).empty());
 }
 
+#ifndef _WIN32
 TEST_F(SnippetStore, SaveLeavesOnlyTheFileAndKeepsItsPermissions) {
   ASSERT_TRUE(save_snippets(t.app, {kFirst}));
   ASSERT_EQ(::chmod(file().c_str(), 0640), 0);
@@ -257,13 +263,23 @@ TEST_F(SnippetStore, SaveLeavesOnlyTheFileAndKeepsItsPermissions) {
   EXPECT_EQ(info.st_mode & 07777, 0640u);
   EXPECT_EQ(load_snippets(t.app), (SnippetList{kFirst, kSecond}));
 }
+#endif
+
+// The system's own words for a folder in the file's place and for a file in the folder's.
+#ifdef _WIN32
+const std::string kFolderInTheWay = os_error_text(ERROR_ACCESS_DENIED);
+const std::string kFileInTheWay = os_error_text(ERROR_PATH_NOT_FOUND);
+#else
+const std::string kFolderInTheWay = "Is a directory (os error 21)";
+const std::string kFileInTheWay = "Not a directory (os error 20)";
+#endif
 
 TEST_F(SnippetStore, AFolderNamedLikeTheFileReadsEmptyAndFailsTheSave) {
   fs::create_directories(file());
   EXPECT_TRUE(load_snippets(t.app).empty());
   const Status saved = save_snippets(t.app, {kFirst});
   ASSERT_FALSE(saved);
-  EXPECT_EQ(saved.error(), "Is a directory (os error 21)");
+  EXPECT_EQ(saved.error(), kFolderInTheWay);
   EXPECT_TRUE(fs::is_directory(file()));
 }
 
@@ -273,10 +289,11 @@ TEST_F(SnippetStore, ADataFolderThatIsAFileReadsEmptyAndFailsTheSave) {
   EXPECT_TRUE(load_snippets(t.app).empty());
   const Status saved = save_snippets(t.app, {kFirst});
   ASSERT_FALSE(saved);
-  EXPECT_EQ(saved.error(), "Not a directory (os error 20)");
+  EXPECT_EQ(saved.error(), kFileInTheWay);
   EXPECT_EQ(read_bytes(folder()), "a file");
 }
 
+#ifndef _WIN32
 TEST_F(SnippetStore, APipeNamedLikeTheFileNeitherHangsNorIsReplaced) {
   fs::create_directories(folder());
   ASSERT_EQ(::mkfifo(file().c_str(), 0600), 0);
@@ -284,6 +301,7 @@ TEST_F(SnippetStore, APipeNamedLikeTheFileNeitherHangsNorIsReplaced) {
   EXPECT_FALSE(save_snippets(t.app, {kFirst}));
   EXPECT_TRUE(fs::is_fifo(file()));
 }
+#endif
 
 struct UnreadableCase {
   std::string name;
@@ -328,6 +346,7 @@ TEST_F(SnippetStore, CopiesOfOneSecondGetTheirOwnNamesAndEmptyFilesAreNotKept) {
   EXPECT_EQ(read_bytes(folder() / "snippets.json.unreadable-1782265889-1"), "second");
 }
 
+#ifndef _WIN32
 TEST_F(SnippetStore, SaveWritesThroughASymbolicLink) {
   const fs::path real = t.root.path() / "synced" / "my-snippets.json";
   fs::create_directories(real.parent_path());
@@ -339,6 +358,7 @@ TEST_F(SnippetStore, SaveWritesThroughASymbolicLink) {
   EXPECT_EQ(load_snippets(t.app), SnippetList{kFirst});
   EXPECT_THAT(names_in(real.parent_path()), ::testing::ElementsAre("my-snippets.json"));
 }
+#endif
 
 }  // namespace
 }  // namespace quillet

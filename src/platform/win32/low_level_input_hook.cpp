@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "log/logging.hpp"
-#include "platform/win32/wide_text.hpp"
+#include "files/wide_text.hpp"
 
 namespace quillet {
 namespace {

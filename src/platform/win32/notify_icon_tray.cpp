@@ -11,8 +11,8 @@
 #include <utility>
 
 #include "log/logging.hpp"
-#include "platform/win32/wide_text.hpp"
-#include "platform/win32/win32_error.hpp"
+#include "files/wide_text.hpp"
+#include "files/os_error.hpp"
 
 namespace quillet {
 namespace {
@@ -45,7 +45,7 @@ Result<HICON> icon_from_rgba(std::span<const unsigned char> rgba, int size) {
                                    DIB_RGB_COLORS, &bits, nullptr, 0);
   ReleaseDC(nullptr, screen);
   if (color == nullptr || bits == nullptr) {
-    return failure(last_win32_error_text());
+    return failure(last_os_error_text());
   }
   auto* bgra = static_cast<unsigned char*>(bits);
   for (std::size_t i = 0; i < pixels; ++i) {
@@ -63,7 +63,7 @@ Result<HICON> icon_from_rgba(std::span<const unsigned char> rgba, int size) {
   info.hbmMask = mask;
   info.hbmColor = color;
   HICON icon = mask != nullptr ? CreateIconIndirect(&info) : nullptr;
-  const std::string error = icon == nullptr ? last_win32_error_text() : std::string();
+  const std::string error = icon == nullptr ? last_os_error_text() : std::string();
   DeleteObject(color);
   if (mask != nullptr) {
     DeleteObject(mask);
@@ -202,13 +202,13 @@ Result<HWND> create_tray_window() {
   window_class.hInstance = module;
   window_class.lpszClassName = kWindowClass;
   if (RegisterClassExW(&window_class) == 0 && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) {
-    return failure(last_win32_error_text());
+    return failure(last_os_error_text());
   }
   // A top-level window, never shown: message-only windows do not hear TaskbarCreated.
   HWND window = CreateWindowExW(WS_EX_TOOLWINDOW, kWindowClass, L"", WS_POPUP, 0, 0, 0, 0, nullptr,
                                 nullptr, module, nullptr);
   if (window == nullptr) {
-    return failure(last_win32_error_text());
+    return failure(last_os_error_text());
   }
   return window;
 }
@@ -216,7 +216,7 @@ Result<HWND> create_tray_window() {
 Result<HMENU> create_menu(const std::vector<TrayMenuItem>& items) {
   HMENU menu = CreatePopupMenu();
   if (menu == nullptr) {
-    return failure(last_win32_error_text());
+    return failure(last_os_error_text());
   }
   UINT command = 1;  // 0 is what the menu answers when nothing was chosen
   for (const TrayMenuItem& item : items) {
@@ -227,7 +227,7 @@ Result<HMENU> create_menu(const std::vector<TrayMenuItem>& items) {
     }
     const std::wstring label = utf8_to_wide(item.label);
     if (AppendMenuW(menu, flags, command++, label.c_str()) == FALSE) {
-      const std::string error = last_win32_error_text();
+      const std::string error = last_os_error_text();
       DestroyMenu(menu);
       return failure(error);
     }

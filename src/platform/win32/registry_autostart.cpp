@@ -6,8 +6,8 @@
 #include <array>
 #include <utility>
 
-#include "platform/win32/wide_text.hpp"
-#include "platform/win32/win32_error.hpp"
+#include "files/wide_text.hpp"
+#include "files/os_error.hpp"
 
 namespace quillet {
 namespace {
@@ -82,7 +82,7 @@ Result<std::wstring> running_executable_path() {
   for (;;) {
     const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
     if (length == 0) {
-      return failure(last_win32_error_text());
+      return failure(last_os_error_text());
     }
     if (length < path.size()) {
       path.resize(length);
@@ -103,7 +103,7 @@ RegistryAutostart::RegistryAutostart(std::string_view product_name, std::wstring
 Result<bool> RegistryAutostart::is_enabled() {
   OpenKey run;
   if (const LSTATUS status = run.open(keys_.run, KEY_READ); status != ERROR_SUCCESS) {
-    return failure(win32_error_text(static_cast<unsigned long>(status)));
+    return failure(os_error_text(static_cast<int>(status)));
   }
   DWORD type = REG_NONE;
   if (RegQueryValueExW(run.get(), value_name_.c_str(), nullptr, &type, nullptr, nullptr) !=
@@ -125,14 +125,14 @@ Result<bool> RegistryAutostart::is_enabled() {
 Status RegistryAutostart::enable() {
   OpenKey run;
   if (const LSTATUS status = run.open(keys_.run, KEY_SET_VALUE); status != ERROR_SUCCESS) {
-    return failure(win32_error_text(static_cast<unsigned long>(status)));
+    return failure(os_error_text(static_cast<int>(status)));
   }
   const std::wstring text = run_value_text(executable_, arguments_);
   const auto bytes = static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t));
   if (const LSTATUS status = RegSetValueExW(run.get(), value_name_.c_str(), 0, REG_SZ,
                                             reinterpret_cast<const BYTE*>(text.c_str()), bytes);
       status != ERROR_SUCCESS) {
-    return failure(win32_error_text(static_cast<unsigned long>(status)));
+    return failure(os_error_text(static_cast<int>(status)));
   }
   OpenKey approval;
   if (approval.open(keys_.approval, KEY_SET_VALUE) != ERROR_SUCCESS) {
@@ -142,7 +142,7 @@ Status RegistryAutostart::enable() {
           RegSetValueExW(approval.get(), value_name_.c_str(), 0, REG_BINARY, kApprovedOn.data(),
                          static_cast<DWORD>(kApprovedOn.size()));
       status != ERROR_SUCCESS) {
-    return failure(win32_error_text(static_cast<unsigned long>(status)));
+    return failure(os_error_text(static_cast<int>(status)));
   }
   return {};
 }
@@ -150,11 +150,11 @@ Status RegistryAutostart::enable() {
 Status RegistryAutostart::disable() {
   OpenKey run;
   if (const LSTATUS status = run.open(keys_.run, KEY_SET_VALUE); status != ERROR_SUCCESS) {
-    return failure(win32_error_text(static_cast<unsigned long>(status)));
+    return failure(os_error_text(static_cast<int>(status)));
   }
   if (const LSTATUS status = RegDeleteValueW(run.get(), value_name_.c_str());
       status != ERROR_SUCCESS) {
-    return failure(win32_error_text(static_cast<unsigned long>(status)));
+    return failure(os_error_text(static_cast<int>(status)));
   }
   return {};
 }

@@ -4,8 +4,8 @@
 
 #include <thread>
 
-#include "platform/win32/wide_text.hpp"
-#include "platform/win32/win32_error.hpp"
+#include "files/wide_text.hpp"
+#include "files/os_error.hpp"
 
 namespace quillet {
 namespace {
@@ -63,14 +63,14 @@ Result<HWND> create_instance_window(const std::wstring& class_name, const std::w
   window_class.hInstance = module;
   window_class.lpszClassName = class_name.c_str();
   if (RegisterClassExW(&window_class) == 0 && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) {
-    return failure(last_win32_error_text());
+    return failure(last_os_error_text());
   }
   // A top-level window that is never shown: a message-only one would escape FindWindowW.
   HWND window =
       CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, class_name.c_str(), title.c_str(),
                       WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, module, nullptr);
   if (window == nullptr) {
-    return failure(last_win32_error_text());
+    return failure(last_os_error_text());
   }
   return window;
 }
@@ -119,7 +119,7 @@ Result<InstanceClaim> claim_instance(std::string_view identifier, std::string_vi
 
   HANDLE mutex = CreateMutexW(nullptr, FALSE, mutex_name.c_str());
   if (mutex == nullptr) {
-    return failure(last_win32_error_text());
+    return failure(last_os_error_text());
   }
   if (GetLastError() == ERROR_ALREADY_EXISTS) {
     CloseHandle(mutex);

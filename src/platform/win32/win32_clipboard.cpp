@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/win32/wide_text.hpp"
+#include "files/wide_text.hpp"
 
 namespace quillet {
 namespace {
