@@ -33,8 +33,17 @@ TrayIconSpec spec_with(std::span<const unsigned char> rgba, int size,
   return spec;
 }
 
+// This process's tray window: tests of other processes share the prefix's desktop.
 HWND tray_window() {
-  return FindWindowExW(nullptr, nullptr, kTrayWindowClass, nullptr);
+  HWND window = nullptr;
+  while ((window = FindWindowExW(nullptr, window, kTrayWindowClass, nullptr)) != nullptr) {
+    DWORD process = 0;
+    GetWindowThreadProcessId(window, &process);
+    if (process == GetCurrentProcessId()) {
+      return window;
+    }
+  }
+  return nullptr;
 }
 
 TEST(NotifyIconTray, AnImageThatIsNotASquareOfPixelsIsAnError) {
