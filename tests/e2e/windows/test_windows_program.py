@@ -17,6 +17,7 @@ sys.path.insert(0, str(Path(__file__).resolve().parent))
 
 from wine_session import RUN_KEY, WineSession  # noqa: E402
 from harness import wait_for  # noqa: E402
+from setup_lines import MINIMIZE_BOX_REMOVED, START_LINES  # noqa: E402
 
 PLAIN = "Quick brown 狐狸"
 HTML = "<p>Hello <b>世界</b></p><p>second &amp; last</p>"
@@ -31,15 +32,6 @@ SNIPPETS = [
 
 LISTENING = "🔑 键盘监听线程已启动，等待事件..."
 RUN_DONE = "[DEBUG] 替换完成"
-SETUP_LINES = [
-    "[app_lib][INFO] 🚀 Quillet 启动中...",
-    "[app_lib][INFO] 📦 构建时间: ",
-    "[app_lib][INFO] 💾 数据存储初始化完成",
-    "[app_lib][INFO] 🔔 系统托盘已创建",
-    "[app_lib::keyboard][INFO] 🔑 正在启动全局键盘监听...",
-    "[app_lib::keyboard][WARN] ⚠️  请注意：全局键盘监听需要管理员权限才能拦截其他程序的按键。",
-    "[app_lib::keyboard][WARN] ⚠️  如果替换不生效，请以管理员身份重新运行此程序。",
-]
 MENU_ITEMS = 3  # 主界面, 开机自启, 退出
 
 
@@ -119,12 +111,12 @@ class WindowsProgram(unittest.TestCase):
         for name, text in (("log file", self.log_text()),
                            ("standard output", self.output.read_text(encoding="utf-8"))):
             with self.subTest(output=name):
-                positions = [text.find(line) for line in SETUP_LINES]
+                positions = [text.find(line) for line in START_LINES]
                 self.assertNotIn(-1, positions, text)
                 self.assertEqual(positions, sorted(positions), text)
                 self.assertGreater(text.find(LISTENING), positions[4])
                 # There is no window "main": nothing to take a minimise box from.
-                self.assertNotIn("🪟 最小化按钮已彻底移除", text)
+                self.assertNotIn(MINIMIZE_BOX_REMOVED, text)
 
     def test_2_plain_snippets_expand_with_the_typed_words_backspaces(self) -> None:
         self.data_file.write_text(json.dumps(SNIPPETS, ensure_ascii=False), encoding="utf-8")
