@@ -8,8 +8,8 @@
 #include <string>
 #include <utility>
 
-#include "log/logging.hpp"
 #include "files/wide_text.hpp"
+#include "log/logging.hpp"
 
 namespace quillet {
 namespace {

@@ -10,9 +10,9 @@
 #include <string>
 #include <utility>
 
-#include "log/logging.hpp"
-#include "files/wide_text.hpp"
 #include "files/os_error.hpp"
+#include "files/wide_text.hpp"
+#include "log/logging.hpp"
 
 namespace quillet {
 namespace {

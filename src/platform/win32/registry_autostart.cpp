@@ -6,8 +6,8 @@
 #include <array>
 #include <utility>
 
-#include "files/wide_text.hpp"
 #include "files/os_error.hpp"
+#include "files/wide_text.hpp"
 
 namespace quillet {
 namespace {

@@ -4,8 +4,8 @@
 
 #include <thread>
 
-#include "files/wide_text.hpp"
 #include "files/os_error.hpp"
+#include "files/wide_text.hpp"
 
 namespace quillet {
 namespace {

@@ -25,8 +25,8 @@ bool open_with_retries() {
   return false;
 }
 
-// Closing under the anonymous token keeps the clipboard from recording this user's token as that
-// of the last writer.
+// Windows keeps the token of the thread that closes the clipboard beside its data; closing under
+// the anonymous token keeps this user's token out of reach of whoever reads the clipboard.
 void close_clipboard() {
   const bool impersonating = ImpersonateAnonymousToken(GetCurrentThread()) != FALSE;
   CloseClipboard();
