@@ -13,8 +13,10 @@ export default defineConfig({
   test: {
     environment: 'happy-dom',
     include: ['tests/unit/**/*.test.js'],
-    // No test here measures speed; a loaded machine must not fail one for being slow.
+    // No test here measures speed; a loaded machine must not fail one for being slow. A worker
+    // has a fixed minute to start, which many forks starting at once on a loaded machine exceed.
     testTimeout: 60_000,
     hookTimeout: 60_000,
+    maxWorkers: 2,
   },
 })
