@@ -45,7 +45,8 @@ from pathlib import Path
 ROOT = Path(__file__).resolve().parents[1]
 os.environ.setdefault("QUILLET_BUILD_DIR", str(ROOT / "build"))
 sys.path.insert(0, str(ROOT / "tests" / "e2e" / "app"))
-from quillet_desktop import QuilletDesktop  # noqa: E402
+from quillet_desktop import (QuilletDesktop, letter_trigger,  # noqa: E402
+                             stored_snippet)
 
 SNIPPET_COUNTS = next(([int(n) for n in a.split("=", 1)[1].split(",")]
                        for a in sys.argv[1:] if a.startswith("--snippets=")), None)
@@ -82,9 +83,9 @@ class FirstRead:
         os.close(self.fd)
 
 
-def process_group(leader):
-    """Every process of the leader's group: the program starts WebKit's processes in its own."""
-    members = []
+def process_stats():
+    """Every process's pid and the fields of its stat after the command's closing parenthesis:
+    state, ppid, pgrp, ..."""
     for entry in os.listdir("/proc"):
         if not entry.isdigit():
             continue
@@ -92,24 +93,19 @@ def process_group(leader):
             stat = Path(f"/proc/{entry}/stat").read_text()
         except OSError:
             continue
-        # The fields after the command's closing parenthesis: state, ppid, pgrp, ...
-        fields = stat[stat.rindex(")") + 2:].split()
-        if int(fields[2]) == leader:
-            members.append(int(entry))
-    return members
+        yield int(entry), stat[stat.rindex(")") + 2:].split()
+
+
+def process_group(leader):
+    """Every process of the leader's group: the program starts WebKit's processes in its own."""
+    return [pid for pid, fields in process_stats() if int(fields[2]) == leader]
 
 
 def descendants(root):
     """The process and every process below it."""
     children = collections.defaultdict(list)
-    for entry in os.listdir("/proc"):
-        if not entry.isdigit():
-            continue
-        try:
-            stat = Path(f"/proc/{entry}/stat").read_text()
-        except OSError:
-            continue
-        children[int(stat[stat.rindex(")") + 2:].split()[1])].append(int(entry))
+    for pid, fields in process_stats():
+        children[int(fields[1])].append(pid)
     found, todo = [], [root]
     while todo:
         pid = todo.pop()
@@ -273,23 +269,11 @@ class Figures:
 
 def bench_snippets(count):
     """A stored list as a user's might be: letter triggers, a short tag, a few lines of HTML."""
-    def letters(number):
-        word = ""
-        while True:
-            number, digit = divmod(number, 26)
-            word = chr(97 + digit) + word
-            if number == 0:
-                return "q" + word
-    snippets = []
-    for i in range(count):
-        seconds = str(1_700_000_000 + i)
-        snippets.append({
-            "id": f"{seconds}000-{i % 10000:04d}", "trigger": letters(i), "tag": f"常用回复 {i}",
-            "content": (f"<p>您好，这是第 {i} 条片段。</p><p>Thank you for your message; "
-                        f"we will reply within <b>two working days</b>.</p>"
-                        f"<p>Best regards,<br>Quillet</p>"),
-            "created_at": seconds, "updated_at": seconds})
-    return snippets
+    return [stored_snippet(i, letter_trigger(i),
+                           f"<p>您好，这是第 {i} 条片段。</p><p>Thank you for your message; "
+                           f"we will reply within <b>two working days</b>.</p>"
+                           f"<p>Best regards,<br>Quillet</p>", f"常用回复 {i}")
+            for i in range(count)]
 
 
 def settled_pss_alone(leader, most=60.0):

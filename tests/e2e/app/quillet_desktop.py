@@ -325,6 +325,16 @@ class TextTarget:
             raise HarnessError(f"{error}; the field holds {self.text()!r}") from None
 
 
+def letter_trigger(number: int) -> str:
+    """A trigger of letters only, another for every number: q, then the number in base 26."""
+    word = ""
+    while True:
+        number, digit = divmod(number, 26)
+        word = chr(97 + digit) + word
+        if number == 0:
+            return "q" + word
+
+
 def stored_snippet(number: int, trigger: str, content: str, tag: str = "") -> dict:
     """A snippet record as snippets.json holds it; a higher number is a newer snippet."""
     seconds = str(1_700_000_000 + number)

@@ -9,24 +9,15 @@ from pathlib import Path
 sys.path.insert(0, str(Path(__file__).parent))
 
 from desktop_test import DesktopTest  # noqa: E402
-from quillet_desktop import stored_snippet  # noqa: E402
+from quillet_desktop import letter_trigger, stored_snippet  # noqa: E402
 
 COUNT = 10_000
-
-
-def letters(number):
-    word = ""
-    while True:
-        number, digit = divmod(number, 26)
-        word = chr(97 + digit) + word
-        if number == 0:
-            return "q" + word
 
 
 class CardList(DesktopTest):
     def test_a_card_dragged_far_down_a_long_list_lands_there_and_the_whole_order_is_kept(self):
         desktop = self.desktop
-        desktop.store_snippets([stored_snippet(n, letters(n), f"<p>{n}</p>", f"描述 {n}")
+        desktop.store_snippets([stored_snippet(n, letter_trigger(n), f"<p>{n}</p>", f"描述 {n}")
                                 for n in range(COUNT)])
         driver = self.open_page()
         driver.wait_until("return document.querySelectorAll('.snippet-card').length > 0",
