@@ -318,7 +318,9 @@ FileStatus create_folders(const std::filesystem::path& folder) {
     const std::filesystem::path parent = folder.parent_path();
     if (!parent.empty() && parent != folder) {
       if (auto made = create_folders(parent); !made) {
-        return made;
+        // A file stands where a folder on the way should be: for this folder that is a path not
+        // found, as POSIX says "not a directory", rather than the parent's "already exists".
+        return os_failure(made.error().code == ERROR_ALREADY_EXISTS ? error : made.error());
       }
       if (CreateDirectoryW(folder.c_str(), nullptr)) {
         return {};
