@@ -8,6 +8,7 @@
 #include <string>
 
 #include "command_fixture.hpp"
+#include "os_errors.hpp"
 
 namespace quillet::testing {
 namespace {
@@ -104,7 +105,7 @@ TEST_F(SnippetCommands, AddDuplicateAnswersTheMessageAndWritesNothing) {
 
 TEST_F(SnippetCommands, FailedSaveAnswersTheSystemTextAlone) {
   block_saving();
-  const CommandAnswer expected{false, R"x("Is a directory (os error 21)")x"};
+  const CommandAnswer expected{false, "\"" + kFolderInTheWay + "\""};
   EXPECT_EQ(call("add_snippet", R"({"trigger":"a","content":"c","tag":"t"})"), expected);
   EXPECT_EQ(call("delete_snippet", R"({"id":"x"})"), expected);
   EXPECT_EQ(call("repair_data"), expected);
