@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 #include <simdjson.h>
 
+#include "data/json_numbers.hpp"
 #include "data/json_writer.hpp"
 #include "data/spare_slot.hpp"
 
@@ -10,6 +11,7 @@ namespace quillet {
 namespace {
 
 static_assert(kSnippetReaderPadding >= simdjson::SIMDJSON_PADDING);
+static_assert(kSnippetReaderMaxDepth == simdjson::DEFAULT_MAX_DEPTH);
 
 constexpr std::size_t kFieldCount = std::size(kSnippetFields);
 
@@ -119,7 +121,15 @@ SpareSlot<simdjson::dom::parser>& spare_parser() {
 
 Status read_with_spare_parser(std::string_view text, bool copy_text, SnippetList* out) {
   auto parser = spare_parser().take();
-  auto read = read_parsed_list(parser->parse(text.data(), text.size(), copy_text), out);
+  auto document = parser->parse(text.data(), text.size(), copy_text);
+  if (document.error() == simdjson::NUMBER_ERROR) {
+    // Maybe only a number the parser cannot represent; the list keeps none of them.
+    std::string plain(text);
+    if (zero_json_numbers(plain)) {
+      document = parser->parse(plain);
+    }
+  }
+  auto read = read_parsed_list(document, out);
   spare_parser().give_back(std::move(parser));
   return read;
 }

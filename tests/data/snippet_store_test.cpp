@@ -235,6 +235,14 @@ TEST_F(SnippetStore, SaveRewritesAForeignLayoutAndDropsUnknownKeys) {
             "    \"tag\": \"d\",\n    \"created_at\": \"1\",\n    \"updated_at\": \"2\"\n  }\n]");
 }
 
+TEST_F(SnippetStore, NumbersTooLargeForAnyTypeAreSkippedAndTheFileIsNotKeptAsUnreadable) {
+  store_raw(R"([{"version":12345678901234567890123,"weight":1e400,"offset":-1e400,)" +
+            kFirstObject.substr(1) + "]");
+  ASSERT_EQ(load_snippets(t.app), SnippetList{kFirst});
+  ASSERT_TRUE(save_snippets(t.app, {kFirst, kSecond}));
+  EXPECT_THAT(names_in(folder()), ::testing::ElementsAre("snippets.json"));
+}
+
 TEST_F(SnippetStore, LoadsOfGrowingAndShrinkingFilesGiveEachFileWhole) {
   // Loads reuse their memory; a longer or shorter file must never show the other's bytes.
   const SnippetList small{kSecond};
