@@ -12,7 +12,7 @@
 #include "keyboard/input_event_handler.hpp"
 #include "keyboard/listener_state.hpp"
 #include "keyboard/trigger_match.hpp"
-#include "keyboard/virtual_keys.hpp"
+#include "platform/virtual_keys.hpp"
 #include "test_app.hpp"
 
 namespace {

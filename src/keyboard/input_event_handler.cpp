@@ -4,7 +4,7 @@
 
 #include "keyboard/expansion.hpp"
 #include "keyboard/key_classes.hpp"
-#include "keyboard/key_text.hpp"
+#include "keyboard/key_text_case.hpp"
 #include "keyboard/listener_state.hpp"
 #include "text/unicode_text.hpp"
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "keyboard/virtual_keys.hpp"
+#include "platform/virtual_keys.hpp"
 
 namespace quillet {
 

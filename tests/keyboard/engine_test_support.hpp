@@ -16,7 +16,7 @@
 #include "keyboard/expansion.hpp"
 #include "keyboard/expansion_job.hpp"
 #include "keyboard/listener_state.hpp"
-#include "keyboard/virtual_keys.hpp"
+#include "platform/virtual_keys.hpp"
 #include "lib/logging.hpp"
 #include "platform/fake/call_journal.hpp"
 #include "platform/fake/fake_clipboard.hpp"

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "keyboard/key_text.hpp"
+#include "keyboard/key_text_case.hpp"
 
 namespace quillet {
 namespace {

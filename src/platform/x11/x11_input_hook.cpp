@@ -3,8 +3,8 @@
 #include <utility>
 
 #include "lib/logging.hpp"
-#include "platform/x11/key_text.hpp"
-#include "platform/x11/virtual_keys.hpp"
+#include "platform/x11/key_translator.hpp"
+#include "platform/x11/virtual_key_mapping.hpp"
 #include "platform/x11/xlib_display.hpp"
 
 namespace quillet {

@@ -1,9 +1,9 @@
 // The built page in headless Chromium: real drags by the grip, the stored order, the layout.
 import { after, before, describe, test } from 'node:test'
 import assert from 'node:assert/strict'
-import { mkdir, readFile, rm } from 'node:fs/promises'
+import { mkdir, readFile } from 'node:fs/promises'
 import { join } from 'node:path'
-import { buildPage, launchBrowser, servePage } from './harness.js'
+import { startHarness } from './harness.js'
 import { createBridgeDouble, snippet } from '../support/bridge-double.js'
 
 const ORDER = 'quillet_order'
@@ -11,7 +11,7 @@ const CONTENT_FIELD = '.editor-dialog .editor-body'
 // Where the screenshots go for a person to look at; ctest points it into the build folder.
 const artefacts = process.env.QUILLET_PAGE_ARTEFACTS
 
-let distDir, server, browser, bridge
+let harness, bridge
 
 const fiveSnippets = () => [
   snippet('1700000001000-0001', 'sig', '1700000001', '邮件签名'),
@@ -22,24 +22,18 @@ const fiveSnippets = () => [
 ]
 
 before(async () => {
-  distDir = await buildPage()
-  server = await servePage(distDir, () => bridge)
-  browser = await launchBrowser()
+  harness = await startHarness({ getBridge: () => bridge })
   if (artefacts) await mkdir(artefacts, { recursive: true })
 })
 
 after(async () => {
-  await browser?.close()
-  await server?.close()
-  if (distDir) await rm(distDir, { recursive: true, force: true })
+  await harness?.close()
 })
 
 // A fresh page on the double's snippets, with the given stored order (none: no entry).
 async function openPage(snippets, storedOrder = null, viewport = { width: 1100, height: 800 }) {
   bridge = createBridgeDouble({ snippets })
-  const page = await browser.context.newPage()
-  await page.setViewportSize(viewport)
-  await page.goto(server.url)
+  const page = await harness.open({ viewport })
   await page.evaluate(
     ([key, value]) => (value === null ? localStorage.removeItem(key) : localStorage.setItem(key, value)),
     [ORDER, storedOrder],
@@ -134,7 +128,7 @@ describe('dragging cards', () => {
 
 describe('the look', () => {
   test('the document loads one script module and one style sheet from ./assets/', async () => {
-    const html = await readFile(join(distDir, 'index.html'), 'utf8')
+    const html = await readFile(join(harness.distDir, 'index.html'), 'utf8')
     const scripts = html.match(/<script\b[^>]*>/g)
     assert.equal(scripts.length, 1)
     assert.match(scripts[0], /type="module".* src="\.\/assets\/[^"]+\.js"/)

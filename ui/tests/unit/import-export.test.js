@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { ref } from 'vue'
-import { commitMessage, useImportExport } from '../../src/import-export.js'
+import { commitMessage, useImportExport } from '../../src/composables/useImportExport.js'
 import { invoke } from '../../src/bridge.js'
 import { createBridgeDouble, snippet } from '../support/bridge-double.js'
 import { pending, settle } from './support.js'

@@ -1,4 +1,4 @@
-#include "platform/x11/key_text.hpp"
+#include "platform/x11/key_translator.hpp"
 
 #include <xkbcommon/xkbcommon-x11.h>
 #include <xkbcommon/xkbcommon.h>

@@ -2,7 +2,7 @@
 // does the work; the page shows the busy overlay, asks about conflicts, guards the long commands
 // with a watchdog and reports every outcome as a bottom message.
 import { ref } from 'vue'
-import { invoke } from './bridge.js'
+import { invoke } from '../bridge.js'
 
 export const CANCELLED = '已取消'
 export const IMPORT_TIMEOUT_MS = 30000

@@ -2,16 +2,28 @@
 // value, plus the content-format tables run on the browser's own HTML parser.
 import assert from 'node:assert/strict'
 import { after, before, describe, it } from 'node:test'
-import { startEditorHarness } from './editor-harness.mjs'
+import { fixture, startHarness } from './harness.js'
 import { casesByFunction, editorMadeContent, hostileContent } from '../unit/content-cases.js'
 
 let harness
 before(async () => {
-  harness = await startEditorHarness()
+  harness = await startHarness({ root: fixture('editor-fixture'), viewport: { width: 760, height: 900 } })
 })
 after(async () => {
   await harness?.close()
 })
+
+// A fresh tab with the editor mounted on `content`.
+async function openEditor(content = '') {
+  const page = await harness.open({
+    before: (initial) => {
+      window.__initialContent = initial
+    },
+    beforeArg: content,
+  })
+  await page.waitForSelector('.editor-body')
+  return page
+}
 
 const value = (page) => page.evaluate(() => window.harness.value())
 const areaHtml = (page) => page.evaluate(() => document.querySelector('.editor-body').innerHTML)
@@ -83,7 +95,7 @@ async function paste(page, html, text) {
 
 describe('content format on Chromium', () => {
   it('gives the same markup as the unit tables', async () => {
-    const page = await harness.open()
+    const page = await openEditor()
     for (const [fn, cases] of Object.entries(casesByFunction)) {
       for (const [name, input, expected] of cases) {
         const got = await page.evaluate(([f, i]) => window.contentFormat[f](i), [fn, input])
@@ -94,7 +106,7 @@ describe('content format on Chromium', () => {
   })
 
   it('keeps editor-made content and strips everything active from hostile content', async () => {
-    const page = await harness.open()
+    const page = await openEditor()
     for (const html of editorMadeContent) {
       assert.equal(await page.evaluate((h) => window.contentFormat.stripActiveContent(h), html), html)
     }
@@ -108,7 +120,7 @@ describe('content format on Chromium', () => {
 
 describe('loading and the bound value', () => {
   it('opens stored content with unequal table widths and emits the equal widths before any edit', async () => {
-    const page = await harness.open('<table><tr><td style="width:70%">a</td><td style="width:30%">b</td></tr></table>')
+    const page = await openEditor('<table><tr><td style="width:70%">a</td><td style="width:30%">b</td></tr></table>')
     const emitted = await page.evaluate(() => window.harness.emitted)
     assert.equal(emitted.length, 1)
     assert.match(emitted[0], /^<table style="width:100%!important[^"]*"><tbody><tr><td style="width:50%!important;text-align:left/)
@@ -120,7 +132,7 @@ describe('loading and the bound value', () => {
     const hostile =
       '<p>x</p><img src="broken.png" onerror="window.__ran = 1"><script>window.__ran = 2</script>' +
       '<a href="javascript:window.__ran=3">l</a><iframe srcdoc="<script>parent.__ran=4</script>"></iframe>'
-    const page = await harness.open(hostile)
+    const page = await openEditor(hostile)
     await page.waitForTimeout(300)
     assert.equal(await page.evaluate(() => window.__ran), undefined)
     const bound = await value(page)
@@ -130,7 +142,7 @@ describe('loading and the bound value', () => {
   })
 
   it('reads imported plain text as HTML and shows the placeholder only while the area is empty', async () => {
-    const page = await harness.open('line one\nline <b>two</b>')
+    const page = await openEditor('line one\nline <b>two</b>')
     assert.equal(await page.evaluate(() => document.querySelector('.editor-body').innerText), 'line one line two')
     assert.equal(await page.locator('.editor-body b').count(), 1)
     await page.evaluate(() => window.harness.setValue(''))
@@ -143,7 +155,7 @@ describe('loading and the bound value', () => {
   })
 
   it('an outside change rewrites the area and a value the editor emitted does not', async () => {
-    const page = await harness.open('<p>first</p>')
+    const page = await openEditor('<p>first</p>')
     await page.evaluate(() => window.harness.setValue('<p>second</p>'))
     assert.equal(await areaHtml(page), '<p>second</p>')
     await page.evaluate(() => {
@@ -160,7 +172,7 @@ describe('loading and the bound value', () => {
 
 describe('typing and formatting', () => {
   it('emits after every keystroke and the caret stays where it was', async () => {
-    const page = await harness.open('<p>ab</p>')
+    const page = await openEditor('<p>ab</p>')
     await select(page)
     const word = 'Hello & 你好'
     for (let i = 0; i < word.length; i++) {
@@ -183,7 +195,7 @@ describe('typing and formatting', () => {
   })
 
   it('bolds a selection, marks the bold button and clears it again', async () => {
-    const page = await harness.open()
+    const page = await openEditor()
     await page.click('.editor-body')
     await page.keyboard.type('make me bold')
     await select(page, 'me')
@@ -201,7 +213,7 @@ describe('typing and formatting', () => {
   })
 
   it('colours the selection through the colour inputs, and undo takes it back', async () => {
-    const page = await harness.open('<p>paint this</p>')
+    const page = await openEditor('<p>paint this</p>')
     const pick = (index, colour) =>
       page.evaluate(([i, c]) => {
         const input = document.querySelectorAll('.color-input')[i]
@@ -227,7 +239,7 @@ describe('typing and formatting', () => {
   })
 
   it('Tab and Shift+Tab insert four blanks and keep the focus', async () => {
-    const page = await harness.open('<p>x</p>')
+    const page = await openEditor('<p>x</p>')
     await select(page)
     await page.keyboard.press('Tab')
     await page.keyboard.press('Shift+Tab')
@@ -239,7 +251,7 @@ describe('typing and formatting', () => {
   })
 
   it('aligns the caret block, each touched list item, and wraps a selection inside one line', async () => {
-    const page = await harness.open('<p>para</p><ul><li>one</li><li>two</li></ul>loose text')
+    const page = await openEditor('<p>para</p><ul><li>one</li><li>two</li></ul>loose text')
     await select(page, 'par')
     await page.evaluate(() => window.getSelection().collapseToStart())
     await button(page, '居中对齐').click()
@@ -256,7 +268,7 @@ describe('typing and formatting', () => {
   })
 
   it('leaves a caret line without a block unchanged and still emits it', async () => {
-    const page = await harness.open('just text')
+    const page = await openEditor('just text')
     await select(page)
     const before = await page.evaluate(() => window.harness.emitted.length)
     await button(page, '右对齐').click()
@@ -267,7 +279,7 @@ describe('typing and formatting', () => {
   })
 
   it('shows the heading of the caret and none of its options inside an h4', async () => {
-    const page = await harness.open('<h2>two</h2><h4>four</h4><pre><code><span style="color: red">c</span>d</code></pre>')
+    const page = await openEditor('<h2>two</h2><h4>four</h4><pre><code><span style="color: red">c</span>d</code></pre>')
     await select(page, 'two')
     await page.waitForFunction(() => document.querySelector('.heading-sel').value === 'H2')
     await select(page, 'four')
@@ -282,7 +294,7 @@ describe('typing and formatting', () => {
   })
 
   it('turns a paragraph into a heading through the block select', async () => {
-    const page = await harness.open('<p>title</p>')
+    const page = await openEditor('<p>title</p>')
     await select(page, 'tit')
     await page.selectOption('.heading-sel', 'H1')
     assert.equal(await assertValueFollowsArea(page), '<h1>title</h1>')
@@ -292,7 +304,7 @@ describe('typing and formatting', () => {
 
 describe('inserts', () => {
   it('inserts a grid table picked on the popup and closes it', async () => {
-    const page = await harness.open('<p>before</p>')
+    const page = await openEditor('<p>before</p>')
     await select(page)
     await button(page, '网格表格').click()
     assert.equal(await page.locator('.grid-cell.active').count(), 4)
@@ -312,7 +324,7 @@ describe('inserts', () => {
   })
 
   it('the grid popup falls back to 2 × 2 off a cell and closes on a click outside, also inside a box that stops clicks', async () => {
-    const page = await harness.open()
+    const page = await openEditor()
     await button(page, '网格表格').click()
     await page.hover('.grid-cell[data-row="5"][data-col="5"]')
     await page.hover('.grid-label')
@@ -326,7 +338,7 @@ describe('inserts', () => {
   })
 
   it('a code block takes Enter as a line break inside the block', async () => {
-    const page = await harness.open()
+    const page = await openEditor()
     await select(page)
     await button(page, '代码块').click()
     await page.waitForFunction(() => window.harness.value().includes('<pre'))
@@ -352,7 +364,7 @@ describe('inserts', () => {
   })
 
   it('quote, rule and image insert their elements', async () => {
-    const page = await harness.open('<p>quote me</p>')
+    const page = await openEditor('<p>quote me</p>')
     await select(page, 'quote')
     await button(page, '引用块').click()
     assert.match(await assertValueFollowsArea(page), /^<blockquote>quote me<\/blockquote>/)
@@ -371,7 +383,7 @@ describe('inserts', () => {
   })
 
   it('links the selected text through the dialog, and alerts without a selection', async () => {
-    const page = await harness.open('<p>see docs here</p>')
+    const page = await openEditor('<p>see docs here</p>')
     const alerts = []
     page.on('dialog', async (dialog) => {
       alerts.push(dialog.message())
@@ -394,7 +406,7 @@ describe('inserts', () => {
   })
 
   it('builds a Markdown table with typed widths, clamped, and emits equal widths', async () => {
-    const page = await harness.open('<p>x</p>')
+    const page = await openEditor('<p>x</p>')
     await select(page)
     await button(page, 'Markdown 表格').click()
     await page.waitForFunction(() => document.activeElement?.classList.contains('md-textarea'))
@@ -427,7 +439,7 @@ describe('inserts', () => {
 
 describe('paste', () => {
   it('inserts cleaned HTML when the clipboard offers it', async () => {
-    const page = await harness.open('<p>start </p>')
+    const page = await openEditor('<p>start </p>')
     await select(page)
     await paste(page, '<span class="MsoNormal" onclick="window.__ran=1" style="color: red">red</span><script>window.__ran=2</script>', 'red')
     const bound = await assertValueFollowsArea(page)
@@ -438,7 +450,7 @@ describe('paste', () => {
   })
 
   it('inserts plain text as text, markup characters included, and nothing for an empty clipboard', async () => {
-    const page = await harness.open('<p>t</p>')
+    const page = await openEditor('<p>t</p>')
     await select(page)
     await paste(page, null, '<b>x</b> & y')
     assert.equal(await assertValueFollowsArea(page), '<p>t&lt;b&gt;x&lt;/b&gt; &amp; y</p>')

@@ -1,5 +1,5 @@
 // Key positions to Windows virtual keys, and the Num Lock dependent keypad keys.
-#include "platform/x11/virtual_keys.hpp"
+#include "platform/x11/virtual_key_mapping.hpp"
 
 #include <gtest/gtest.h>
 
@@ -48,8 +48,8 @@ INSTANTIATE_TEST_SUITE_P(
         PositionCase{95, 0x7A}, PositionCase{96, 0x7B}, PositionCase{135, 0x5D},
         PositionCase{77, 0x90}, PositionCase{127, 0x13},
         // no key, or beyond the table
-        PositionCase{0, kNoVirtualKey}, PositionCase{8, kNoVirtualKey},
-        PositionCase{255, kNoVirtualKey}, PositionCase{300, kNoVirtualKey}));
+        PositionCase{0, vk::kNone}, PositionCase{8, vk::kNone}, PositionCase{255, vk::kNone},
+        PositionCase{300, vk::kNone}));
 
 struct KeypadCase {
   unsigned keycode;

@@ -1,4 +1,4 @@
-#include "keyboard/key_text.hpp"
+#include "keyboard/key_text_case.hpp"
 
 #include "text/unicode_text.hpp"
 

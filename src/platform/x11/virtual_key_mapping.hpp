@@ -5,12 +5,12 @@
 
 #include <cstdint>
 
+#include "platform/virtual_keys.hpp"
+
 namespace quillet::x11 {
 
-// What a key without a virtual key reports, as on Windows.
-inline constexpr std::uint16_t kNoVirtualKey = 0xFF;
-
-// The virtual key at the position of the X keycode; keypad digits give VK_NUMPAD0..9.
+// The virtual key at the position of the X keycode (vk::kNone for none); keypad digits give
+// VK_NUMPAD0..9.
 std::uint16_t virtual_key_at(unsigned keycode);
 
 // The virtual key of a key event: the position's, except that keypad digit and decimal keys
