@@ -56,6 +56,13 @@ SpareSlot<FileBytes>& spare_read_buffer() {
   return *slot;
 }
 
+// The rendered text of the last save, whose memory the next save reuses. Never destroyed, as the
+// read buffer.
+SpareSlot<std::string>& spare_render_buffer() {
+  static auto* slot = new SpareSlot<std::string>;
+  return *slot;
+}
+
 // Keeps the bytes of a file that would read as the empty list before a save replaces them.
 // A missing or empty file holds nothing to keep; a file that cannot even be read cannot be
 // kept, so the save must not go on.
@@ -116,11 +123,14 @@ SnippetList load_snippets(const App& app) {
 
 Status save_snippets(const App& app, const SnippetList& list) {
   const auto file = file_to_replace(snippets_file_path(app));
-  const std::string text = render_snippets_file(list);
-  if (auto kept = keep_unreadable_file(app, file); !kept) {
-    return kept;
+  auto text = spare_render_buffer().take();
+  render_snippets_file(list, *text);
+  auto saved = keep_unreadable_file(app, file);
+  if (saved) {
+    saved = replace_file_atomically(file, *text);
   }
-  return replace_file_atomically(file, text);
+  spare_render_buffer().give_back(std::move(text));
+  return saved;
 }
 
 }  // namespace quillet
