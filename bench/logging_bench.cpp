@@ -5,7 +5,7 @@
 #include <string>
 
 #include "benchmark_runner.hpp"
-#include "lib/logging.hpp"
+#include "log/logging.hpp"
 #include "platform/linux/system_clock.hpp"
 #include "test_app.hpp"
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "commands/import_types.hpp"
 #include "data/snippet.hpp"
+#include "io/csv_item.hpp"
 #include "platform/result.hpp"
 
 namespace quillet {

@@ -7,7 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "commands/import_types.hpp"
+#include "commands/conflict_decision.hpp"
+#include "io/csv_item.hpp"
 #include "platform/result.hpp"
 
 namespace quillet {

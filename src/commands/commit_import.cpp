@@ -10,7 +10,7 @@
 
 #include "data/snippet_store.hpp"
 #include "io/import_backup.hpp"
-#include "lib/logging.hpp"
+#include "log/logging.hpp"
 
 namespace quillet {
 

@@ -5,7 +5,8 @@
 #include <cstdint>
 #include <string>
 
-#include "commands/import_types.hpp"
+#include "commands/conflict_decision.hpp"
+#include "io/csv_item.hpp"
 #include "platform/app.hpp"
 #include "platform/result.hpp"
 

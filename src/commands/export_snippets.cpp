@@ -9,7 +9,7 @@
 #include "data/snippet_store.hpp"
 #include "io/csv_writer.hpp"
 #include "io/export_path.hpp"
-#include "lib/logging.hpp"
+#include "log/logging.hpp"
 #include "platform/dialogs.hpp"
 
 namespace quillet {

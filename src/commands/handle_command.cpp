@@ -4,7 +4,7 @@
 #include <exception>
 
 #include "commands/command_table.hpp"
-#include "lib/logging.hpp"
+#include "log/logging.hpp"
 
 namespace quillet {
 

@@ -1,13 +1,13 @@
 #include "commands/listener_commands.hpp"
 
+#include "commands/listener_tooltip.hpp"
 #include "keyboard/listener_state.hpp"
-#include "tray/tray_icon_slot.hpp"
 
 namespace quillet {
 
 bool toggle_listener(bool enabled) {
   set_listener_enabled(enabled);
-  update_tray_tooltip(enabled);
+  show_listener_state(enabled);
   return LISTENER_ENABLED.load();
 }
 

@@ -4,7 +4,8 @@
 
 namespace quillet {
 
-// Sets the switch, shows the given value in the tray tooltip, answers the switch as it now is.
+// Sets the switch, shows the given value in the tray tooltip (through listener_tooltip.hpp),
+// answers the switch as it now is.
 bool toggle_listener(bool enabled);
 
 bool get_listener_status();

@@ -10,7 +10,7 @@
 #include <utility>
 
 #include "data/snippet_store.hpp"
-#include "lib/logging.hpp"
+#include "log/logging.hpp"
 
 namespace quillet {
 

@@ -10,7 +10,7 @@
 #include "commands/command_answer.hpp"
 #include "data/snippet_store.hpp"
 #include "io/import_csv.hpp"
-#include "lib/logging.hpp"
+#include "log/logging.hpp"
 #include "platform/dialogs.hpp"
 
 namespace quillet {

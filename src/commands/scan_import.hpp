@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "commands/import_types.hpp"
+#include "io/csv_item.hpp"
 #include "platform/app.hpp"
 #include "platform/result.hpp"
 

@@ -4,11 +4,11 @@
 #include <string_view>
 #include <system_error>
 
+#include "app/app_config.hpp"
 #include "data/file_access.hpp"
 #include "data/snippet_reader.hpp"
 #include "data/snippets_file_layout.hpp"
 #include "data/spare_slot.hpp"
-#include "lib/app_config.hpp"
 #include "platform/app.hpp"
 #include "platform/folders.hpp"
 #include "platform/os_error.hpp"

@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "io/posix_file.hpp"
-#include "lib/logging.hpp"
+#include "log/logging.hpp"
 
 namespace quillet {
 

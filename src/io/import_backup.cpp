@@ -4,7 +4,7 @@
 
 #include "data/snippet_store.hpp"
 #include "io/csv_writer.hpp"
-#include "lib/logging.hpp"
+#include "log/logging.hpp"
 
 namespace quillet {
 

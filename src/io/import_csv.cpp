@@ -9,7 +9,7 @@
 #include "io/csv_reader.hpp"
 #include "io/posix_file.hpp"
 #include "io/utf8_check.hpp"
-#include "lib/logging.hpp"
+#include "log/logging.hpp"
 #include "text/unicode_text.hpp"
 
 namespace quillet {

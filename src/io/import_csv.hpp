@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "commands/import_types.hpp"
+#include "io/csv_item.hpp"
 #include "platform/result.hpp"
 
 namespace quillet {

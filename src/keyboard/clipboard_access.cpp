@@ -1,6 +1,6 @@
 #include "keyboard/clipboard_access.hpp"
 
-#include "lib/logging.hpp"
+#include "log/logging.hpp"
 #include "platform/clipboard.hpp"
 
 namespace quillet {

@@ -11,7 +11,7 @@
 #include "keyboard/listener_state.hpp"
 #include "keyboard/synthetic_keys.hpp"
 #include "keyboard/trigger_match.hpp"
-#include "lib/logging.hpp"
+#include "log/logging.hpp"
 #include "platform/sleeper.hpp"
 #include "text/unicode_text.hpp"
 

@@ -10,7 +10,7 @@
 
 #include "keyboard/expansion.hpp"
 #include "keyboard/input_event_handler.hpp"
-#include "lib/logging.hpp"
+#include "log/logging.hpp"
 #include "platform/input_hook.hpp"
 #include "platform/os_error.hpp"
 

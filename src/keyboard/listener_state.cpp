@@ -1,6 +1,6 @@
 #include "keyboard/listener_state.hpp"
 
-#include "lib/logging.hpp"
+#include "log/logging.hpp"
 #include "text/unicode_text.hpp"
 
 namespace quillet {

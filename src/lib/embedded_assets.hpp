@@ -16,8 +16,7 @@ struct EmbeddedAsset {
 
 std::span<const EmbeddedAsset> embedded_page_assets();
 
-// 32×32 pixels, 4 bytes each (R, G, B, A), rows from the top.
+// kWindowIconSize pixels square, 4 bytes each (R, G, B, A), rows from the top.
 std::span<const unsigned char> embedded_window_icon();
-inline constexpr int kWindowIconSize = 32;
 
 }  // namespace quillet

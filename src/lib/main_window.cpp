@@ -1,12 +1,8 @@
 #include "lib/main_window.hpp"
 
-#include "lib/logging.hpp"
+#include "log/logging.hpp"
 
 namespace quillet {
-
-std::shared_ptr<Window> get_main_window(const ShellApp& shell) {
-  return shell.main_window;
-}
 
 void on_window_event(Window& window, WindowEvent& event) {
   if (event.kind != WindowEventKind::CloseRequested) {

@@ -5,12 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "lib/shell_app.hpp"
+#include "platform/shell_app.hpp"
 
 namespace quillet {
-
-// The window labelled "main", or none.
-std::shared_ptr<Window> get_main_window(const ShellApp& shell);
 
 // A close request hides the window instead: it is vetoed, the window hidden, a line logged.
 // Other events change nothing.

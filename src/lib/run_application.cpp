@@ -13,17 +13,16 @@
 #include <string>
 #include <variant>
 
+#include "app/app_config.hpp"
 #include "commands/handle_command.hpp"
 #include "data/snippet_store.hpp"
-#include "lib/app_config.hpp"
 #include "lib/desktop_services.hpp"
 #include "lib/embedded_assets.hpp"
-#include "lib/logging.hpp"
 #include "lib/main_window.hpp"
 #include "lib/page_assets.hpp"
 #include "lib/page_bridge.hpp"
 #include "lib/setup.hpp"
-#include "lib/shell_app.hpp"
+#include "log/logging.hpp"
 #include "platform/gtk/appindicator_tray.hpp"
 #include "platform/gtk/glib_log.hpp"
 #include "platform/gtk/gtk_dialogs.hpp"
@@ -34,6 +33,7 @@
 #include "platform/linux/thread_sleeper.hpp"
 #include "platform/linux/xdg_autostart.hpp"
 #include "platform/linux/xdg_folders.hpp"
+#include "platform/shell_app.hpp"
 
 namespace quillet {
 namespace {

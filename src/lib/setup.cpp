@@ -6,13 +6,15 @@
 #include <memory>
 #include <system_error>
 
+#include "app/app_config.hpp"
+#include "app/build_time.hpp"
+#include "commands/listener_tooltip.hpp"
 #include "data/snippet_store.hpp"
 #include "keyboard/listener.hpp"
-#include "lib/app_config.hpp"
-#include "lib/build_time.hpp"
-#include "lib/logging.hpp"
 #include "lib/main_window.hpp"
+#include "log/logging.hpp"
 #include "platform/os_error.hpp"
+#include "tray/tray_icon_slot.hpp"
 #include "tray/tray_menu.hpp"
 
 namespace quillet {
@@ -70,6 +72,8 @@ Status setup_application(const ShellApp& shell) {
   if (Status tray = create_tray(shell); !tray) {
     return tray;
   }
+  // From now on the expansion switch shows its state in the tray's tooltip.
+  set_listener_tooltip(&update_tray_tooltip);
   log::info(log::kTargetApp, "🔔 系统托盘已创建");
 
   if (Status listener = start_keyboard_listener(shell.app); !listener) {

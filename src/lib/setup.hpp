@@ -2,8 +2,8 @@
 // the main thread, after the window "main" exists.
 #pragma once
 
-#include "lib/shell_app.hpp"
 #include "platform/result.hpp"
+#include "platform/shell_app.hpp"
 
 namespace quillet {
 

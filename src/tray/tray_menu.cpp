@@ -3,9 +3,8 @@
 #include <memory>
 #include <string>
 
-#include "lib/embedded_assets.hpp"
-#include "lib/logging.hpp"
-#include "lib/main_window.hpp"
+#include "app/app_config.hpp"
+#include "log/logging.hpp"
 #include "platform/autostart.hpp"
 #include "tray/tray_icon_slot.hpp"
 

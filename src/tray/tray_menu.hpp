@@ -3,8 +3,8 @@
 
 #include <string_view>
 
-#include "lib/shell_app.hpp"
 #include "platform/result.hpp"
+#include "platform/shell_app.hpp"
 #include "platform/tray.hpp"
 
 namespace quillet {

@@ -1,6 +1,6 @@
 // A test application for the commands: the real store in a temporary folder, the expansion switch
-// and the tray slot back at their start values, and a count of every look-up of the data folder,
-// which each load and save of snippets.json makes.
+// back at its start value, the tooltip seam recording what it is shown, and a count of every
+// look-up of the data folder, which each load and save of snippets.json makes.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,15 +11,16 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "commands/handle_command.hpp"
+#include "commands/listener_tooltip.hpp"
 #include "data/snippet.hpp"
 #include "data/snippet_store.hpp"
 #include "files.hpp"
 #include "keyboard/listener_state.hpp"
 #include "platform/folders.hpp"
 #include "test_app.hpp"
-#include "tray/tray_icon_slot.hpp"
 
 namespace quillet::testing {
 
@@ -49,10 +50,10 @@ class CommandFixture : public ::testing::Test {
     app = test.app;
     app.folders = folders;
     reset_listener_state_for_tests();
-    set_tray_icon(nullptr);
+    set_listener_tooltip([shown = tooltip_states](bool enabled) { shown->push_back(enabled); });
   }
   ~CommandFixture() override {
-    set_tray_icon(nullptr);
+    set_listener_tooltip(nullptr);
     reset_listener_state_for_tests();
   }
 
@@ -62,6 +63,9 @@ class CommandFixture : public ::testing::Test {
     EXPECT_TRUE(answer.has_value()) << name << " was not handled";
     return answer.value_or(CommandAnswer{false, "not handled"});
   }
+
+  // Every state the switch showed through the tooltip seam, in order.
+  std::shared_ptr<std::vector<bool>> tooltip_states = std::make_shared<std::vector<bool>>();
 
   // Store access that bypasses the count.
   void store(const SnippetList& list) { ASSERT_TRUE(save_snippets(test.app, list)); }

@@ -11,7 +11,6 @@
 
 #include "command_fixture.hpp"
 #include "platform/clock.hpp"
-#include "platform/fake/fake_tray_icon.hpp"
 
 namespace quillet::testing {
 namespace {
@@ -97,8 +96,6 @@ TEST_P(BadCalls, AreRefusedBeforeTheBodyRuns) {
   const auto& [command, args, error] = GetParam();
   store({snippet("1-0001", "hi"), snippet("1-0002", "yo")});
   const auto before = file_bytes();
-  auto icon = std::make_shared<FakeTrayIcon>("Quillet (已启动)");
-  set_tray_icon(icon);
 
   const auto answer = call(command, args);
 
@@ -107,7 +104,7 @@ TEST_P(BadCalls, AreRefusedBeforeTheBodyRuns) {
   EXPECT_EQ(folders->lookups(), 0);
   EXPECT_EQ(file_bytes(), before);
   EXPECT_TRUE(LISTENER_ENABLED.load());
-  EXPECT_EQ(icon->history().size(), 1U);
+  EXPECT_TRUE(tooltip_states->empty());
 }
 
 constexpr std::string_view kAddMissingTag =

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "command_fixture.hpp"
-#include "lib/logging.hpp"
+#include "log/logging.hpp"
 #include "log_capture.hpp"
 
 namespace quillet::testing {

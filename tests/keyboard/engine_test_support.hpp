@@ -16,13 +16,13 @@
 #include "keyboard/expansion.hpp"
 #include "keyboard/expansion_job.hpp"
 #include "keyboard/listener_state.hpp"
-#include "platform/virtual_keys.hpp"
-#include "lib/logging.hpp"
+#include "log/logging.hpp"
 #include "platform/fake/call_journal.hpp"
 #include "platform/fake/fake_clipboard.hpp"
 #include "platform/fake/fake_input_hook.hpp"
 #include "platform/fake/fake_key_sender.hpp"
 #include "platform/fake/fake_sleeper.hpp"
+#include "platform/virtual_keys.hpp"
 #include "test_app.hpp"
 
 namespace quillet::testing {

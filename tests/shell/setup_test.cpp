@@ -7,7 +7,9 @@
 #include <fstream>
 #include <iterator>
 
+#include "commands/listener_commands.hpp"
 #include "data/snippet_store.hpp"
+#include "keyboard/listener_state.hpp"
 #include "log_capture.hpp"
 #include "shell_fakes.hpp"
 #include "tray/tray_icon_slot.hpp"
@@ -67,6 +69,15 @@ TEST_F(Setup, RunsItsStepsInOrderAndLeavesAHiddenWindowThatClosesToTheTray) {
 
   EXPECT_TRUE(t.window->close_request_vetoed());
   EXPECT_EQ(t.window->calls.back(), "hide");
+}
+
+TEST_F(Setup, ConnectsTheExpansionSwitchToTheTrayTooltip) {
+  ASSERT_TRUE(setup_application(t.shell));
+  ASSERT_TRUE(t.tray->icon);
+  toggle_listener(false);
+  toggle_listener(true);
+  reset_listener_state_for_tests();
+  EXPECT_EQ(t.tray->icon->tooltips, (Calls{"Quillet (已暂停)", "Quillet (已启动)"}));
 }
 
 TEST_F(Setup, AnExistingSnippetFileKeepsItsBytesWhateverTheyAre) {

@@ -8,9 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "lib/shell_app.hpp"
+#include "commands/listener_tooltip.hpp"
 #include "platform/autostart.hpp"
 #include "platform/input_hook.hpp"
+#include "platform/shell_app.hpp"
 #include "platform/tray.hpp"
 #include "platform/window.hpp"
 #include "test_app.hpp"
@@ -134,6 +135,7 @@ struct TestShell {
   // which holds the fake factory that keeps the menu: a cycle that the program keeps for its
   // whole run but a test must break.
   ~TestShell() {
+    set_listener_tooltip(nullptr);
     set_tray_icon(nullptr);
     tray->made.reset();
   }

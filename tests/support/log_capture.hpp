@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "lib/logging.hpp"
+#include "log/logging.hpp"
 
 namespace quillet::testing {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "lib/logging.hpp"
+#include "log/logging.hpp"
 
 namespace quillet {
 namespace {

@@ -20,7 +20,7 @@
 #include <utility>
 #include <variant>
 
-#include "lib/logging.hpp"
+#include "log/logging.hpp"
 #include "platform/x11/html_part.hpp"
 
 namespace quillet {

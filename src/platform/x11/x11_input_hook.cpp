@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "lib/logging.hpp"
+#include "log/logging.hpp"
 #include "platform/x11/key_translator.hpp"
 #include "platform/x11/virtual_key_mapping.hpp"
 #include "platform/x11/xlib_display.hpp"

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <utility>
 
-#include "lib/logging.hpp"
+#include "log/logging.hpp"
 #include "platform/x11/xlib_display.hpp"
 
 #include <X11/Xlib-xcb.h>

@@ -1,4 +1,4 @@
-#include "lib/log_line.hpp"
+#include "log/log_line.hpp"
 
 #include <gtest/gtest.h>
 

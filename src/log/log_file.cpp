@@ -1,4 +1,4 @@
-#include "lib/log_file.hpp"
+#include "log/log_file.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,4 +1,4 @@
-#include "lib/logging.hpp"
+#include "log/logging.hpp"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@
 #include <thread>
 #include <vector>
 
+#include "app/app_config.hpp"
 #include "files.hpp"
-#include "lib/app_config.hpp"
 #include "test_app.hpp"
 
 namespace quillet::log {

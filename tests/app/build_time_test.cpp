@@ -1,4 +1,4 @@
-#include "lib/build_time.hpp"
+#include "app/build_time.hpp"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "lib/logging.hpp"
+#include "log/logging.hpp"
 
 namespace quillet::log {
 

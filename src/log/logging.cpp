@@ -1,4 +1,4 @@
-#include "lib/logging.hpp"
+#include "log/logging.hpp"
 
 #include <unistd.h>
 
@@ -10,12 +10,11 @@
 #include <optional>
 #include <system_error>
 
-#include "lib/app_config.hpp"
-#include "lib/log_file.hpp"
-#include "lib/log_line.hpp"
+#include "app/app_config.hpp"
+#include "log/log_file.hpp"
+#include "log/log_line.hpp"
 #include "platform/clock.hpp"
 #include "platform/folders.hpp"
-#include "platform/linux/system_clock.hpp"
 #include "platform/os_error.hpp"
 
 namespace quillet::log {

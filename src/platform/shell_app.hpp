@@ -23,4 +23,9 @@ struct ShellApp {
   std::function<void(int exit_code)> exit;
 };
 
+// The window labelled "main", or none: the one key by which the program finds its window.
+inline std::shared_ptr<Window> get_main_window(const ShellApp& shell) {
+  return shell.main_window;
+}
+
 }  // namespace quillet

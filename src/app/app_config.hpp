@@ -10,6 +10,9 @@ inline constexpr std::string_view kVersion = "2.1.0";
 inline constexpr std::string_view kIdentifier = "com.quillet.app";
 inline constexpr std::string_view kCompanyName = "quillet";
 
+// The default window icon, which is also the tray icon, is this many pixels square.
+inline constexpr int kWindowIconSize = 32;
+
 struct WindowConfig {
   std::string_view label;
   std::string_view page;
