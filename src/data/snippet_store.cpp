@@ -1,17 +1,15 @@
 #include "data/snippet_store.hpp"
 
-#include <cerrno>
 #include <string_view>
 #include <system_error>
 
 #include "app/app_config.hpp"
-#include "data/file_access.hpp"
 #include "data/snippet_reader.hpp"
 #include "data/snippets_file_layout.hpp"
 #include "data/spare_slot.hpp"
+#include "files/file_access.hpp"
 #include "platform/app.hpp"
 #include "platform/folders.hpp"
-#include "platform/os_error.hpp"
 
 namespace quillet {
 namespace {
@@ -51,8 +49,8 @@ std::filesystem::path file_to_replace(const std::filesystem::path& path) {
 
 // A read buffer kept for the next load or save. Never destroyed: a thread may still be loading
 // while the process exits.
-SpareSlot<FileBytes>& spare_read_buffer() {
-  static auto* slot = new SpareSlot<FileBytes>;
+SpareSlot<files::FileBytes>& spare_read_buffer() {
+  static auto* slot = new SpareSlot<files::FileBytes>;
   return *slot;
 }
 
@@ -68,18 +66,18 @@ SpareSlot<std::string>& spare_render_buffer() {
 // kept, so the save must not go on.
 
 Status keep_unreadable_bytes(const App& app, const std::filesystem::path& file,
-                             FileBytes& existing) {
-  if (auto read = read_regular_file(file, kSnippetReaderPadding, existing); !read) {
-    if (read.error() == ENOENT) {
+                             files::FileBytes& existing) {
+  if (auto read = files::read_regular_file(file, kSnippetReaderPadding, existing); !read) {
+    if (read.error().is_missing()) {
       return {};
     }
-    return failure(os_error_text(read.error()));
+    return failure(read.error());
   }
   if (existing.size == 0 || check_padded_snippet_list(existing.view())) {
     return {};
   }
   const std::string suffix = std::string(kUnreadableCopySuffix) + now_unix_seconds(*app.clock);
-  auto kept = write_new_file_beside(file, suffix, existing.view());
+  auto kept = files::write_new_file_beside(file, suffix, existing.view());
   if (!kept) {
     return failure(kept.error());
   }
@@ -100,7 +98,7 @@ std::filesystem::path data_dir(const App& app) {
   std::error_code error;
   const bool inspected = std::filesystem::status_known(std::filesystem::status(dir, error));
   if (error || !inspected) {
-    std::filesystem::create_directories(dir, error);
+    (void)files::create_folders(dir);
   }
   return dir;
 }
@@ -112,7 +110,7 @@ std::filesystem::path snippets_file_path(const App& app) {
 SnippetList load_snippets(const App& app) {
   auto bytes = spare_read_buffer().take();
   SnippetList list;
-  if (read_regular_file(snippets_file_path(app), kSnippetReaderPadding, *bytes)) {
+  if (files::read_regular_file(snippets_file_path(app), kSnippetReaderPadding, *bytes)) {
     if (auto read = read_padded_snippet_list(bytes->view())) {
       list = std::move(*read);
     }
@@ -127,7 +125,9 @@ Status save_snippets(const App& app, const SnippetList& list) {
   render_snippets_file(list, *text);
   auto saved = keep_unreadable_file(app, file);
   if (saved) {
-    saved = replace_file_atomically(file, *text);
+    if (auto replaced = files::replace_file_durably(file, *text); !replaced) {
+      saved = failure(replaced.error());
+    }
   }
   spare_render_buffer().give_back(std::move(text));
   return saved;

@@ -8,7 +8,7 @@
 #include <string>
 #include <utility>
 
-#include "io/posix_file.hpp"
+#include "files/file_access.hpp"
 #include "log/logging.hpp"
 
 namespace quillet {
@@ -20,7 +20,7 @@ constexpr std::size_t kBufferSize = 8192;
 // The file's own buffer: small writes gather here, writes as large as the buffer go straight on.
 class BufferedFile {
  public:
-  explicit BufferedFile(OutputFile file) : file_(std::move(file)) {}
+  explicit BufferedFile(files::FileHandle file) : file_(std::move(file)) {}
 
   Status write(std::string_view bytes) {
     if (used_ + bytes.size() > buffer_.size()) {
@@ -29,7 +29,7 @@ class BufferedFile {
       }
     }
     if (bytes.size() >= buffer_.size()) {
-      return file_.write_all(bytes);
+      return write_through(bytes);
     }
     std::memcpy(buffer_.data() + used_, bytes.data(), bytes.size());
     used_ += bytes.size();
@@ -39,11 +39,18 @@ class BufferedFile {
   Status flush() {
     const std::string_view pending(buffer_.data(), used_);
     used_ = 0;
-    return file_.write_all(pending);
+    return write_through(pending);
   }
 
  private:
-  OutputFile file_;
+  Status write_through(std::string_view bytes) {
+    if (auto written = files::write_all(file_, bytes); !written) {
+      return failure(written.error());
+    }
+    return {};
+  }
+
+  files::FileHandle file_;
   std::array<char, kBufferSize> buffer_{};
   std::size_t used_ = 0;
 };
@@ -148,9 +155,9 @@ tl::unexpected<std::string> failed(std::string_view prefix, const std::string& r
 }  // namespace
 
 Status write_snippets_csv(std::string_view path, const SnippetList& list) {
-  auto file = OutputFile::create(std::string(path));
+  auto file = files::open_file(files::utf8_path(path), files::OpenMode::CreateOrTruncate);
   if (!file) {
-    return failed("无法创建文件: ", file.error());
+    return failed("无法创建文件: ", file.error().text());
   }
   BufferedFile out(std::move(*file));
   if (auto written = out.write("\xEF\xBB\xBF"); !written) {

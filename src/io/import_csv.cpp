@@ -6,8 +6,8 @@
 #include <string>
 #include <utility>
 
+#include "files/file_access.hpp"
 #include "io/csv_reader.hpp"
-#include "io/posix_file.hpp"
 #include "io/utf8_check.hpp"
 #include "log/logging.hpp"
 #include "text/unicode_text.hpp"
@@ -92,11 +92,17 @@ Result<std::vector<CsvItem>> parse_with(CsvReader& reader, std::string_view path
 }  // namespace
 
 Result<std::vector<CsvItem>> parse_import_csv(std::string_view path) {
-  auto file = InputFile::open(std::string(path));
+  auto file = files::open_file(files::utf8_path(path), files::OpenMode::Read);
   if (!file) {
-    return failure(fmt::format("无法打开文件: {}", file.error()));
+    return failure(fmt::format("无法打开文件: {}", file.error().text()));
   }
-  CsvReader reader([&file](char* data, std::size_t size) { return file->read(data, size); });
+  CsvReader reader([&file](char* data, std::size_t size) -> Result<std::size_t> {
+    auto got = files::read_some(*file, data, size);
+    if (!got) {
+      return failure(got.error());
+    }
+    return *got;
+  });
   return parse_with(reader, path);
 }
 

@@ -8,11 +8,11 @@
 #include <system_error>
 #include <thread>
 
+#include "files/os_error.hpp"
 #include "keyboard/expansion.hpp"
 #include "keyboard/input_event_handler.hpp"
 #include "log/logging.hpp"
 #include "platform/input_hook.hpp"
-#include "platform/os_error.hpp"
 
 namespace quillet {
 namespace {

@@ -1,7 +1,5 @@
 #include "lib/setup.hpp"
 
-#include <cerrno>
-#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <system_error>
@@ -10,29 +8,28 @@
 #include "app/build_time.hpp"
 #include "commands/listener_tooltip.hpp"
 #include "data/snippet_store.hpp"
+#include "files/file_access.hpp"
 #include "keyboard/listener.hpp"
 #include "lib/main_window.hpp"
 #include "log/logging.hpp"
-#include "platform/os_error.hpp"
 #include "tray/tray_icon_slot.hpp"
 #include "tray/tray_menu.hpp"
 
 namespace quillet {
 namespace {
 
+// Created in place, also through a link that leads nowhere: there was no file, so a crash in the
+// middle spoils nothing of the user's.
 Status write_empty_list(const std::filesystem::path& path) {
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) {
-    return failure(last_os_error_text());
+  auto file = files::open_file(path, files::OpenMode::CreateOrTruncate);
+  if (!file) {
+    return failure(file.error());
   }
-  const bool written = std::fwrite("[]", 1, 2, file) == 2;
-  const int write_error = errno;
-  const bool closed = std::fclose(file) == 0;
-  if (!written) {
-    return failure(os_error_text(write_error));
+  if (auto written = files::write_all(*file, "[]"); !written) {
+    return failure(written.error());
   }
-  if (!closed) {
-    return failure(last_os_error_text());
+  if (auto closed = file->close(); !closed) {
+    return failure(closed.error());
   }
   return {};
 }

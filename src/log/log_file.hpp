@@ -1,6 +1,11 @@
 // The size-limited log file. It is kept open for appending; a line that would take a non-empty
 // file past the limit first renews it (delete, start afresh). A line that cannot be written stays
 // pending and goes out with the next successful write.
+//
+// It promises less than the program's other files, on purpose: lines are appended through the
+// file layer and never flushed to disk, so a crash or a power cut may lose the last lines (never
+// earlier ones), and a renewal drops the old lines at once. A log is not worth a disk flush per
+// line.
 #pragma once
 
 #include <cstdint>
@@ -8,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "files/file_handle.hpp"
 #include "platform/result.hpp"
 
 namespace quillet::log {
@@ -20,11 +26,11 @@ class LogFile {
   // is renewed. Fails with the system's error text.
   static Result<LogFile> open(std::filesystem::path path);
 
-  LogFile(LogFile&& other) noexcept;
-  LogFile& operator=(LogFile&& other) noexcept;
+  LogFile(LogFile&& other) noexcept = default;
+  LogFile& operator=(LogFile&& other) noexcept = default;
   LogFile(const LogFile&) = delete;
   LogFile& operator=(const LogFile&) = delete;
-  ~LogFile();
+  ~LogFile() = default;
 
   // Adds the line to the pending bytes and writes them all. On failure they stay pending.
   Status append(std::string_view line);
@@ -37,10 +43,9 @@ class LogFile {
   explicit LogFile(std::filesystem::path path) : path_(std::move(path)) {}
   Status open_file();
   Status renew();
-  void close_file();
 
   std::filesystem::path path_;
-  int fd_ = -1;
+  files::FileHandle file_;
   std::uint64_t size_counter_ = 0;
   std::string pending_;
 };

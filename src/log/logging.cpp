@@ -1,21 +1,17 @@
 #include "log/logging.hpp"
 
-#include <unistd.h>
-
 #include <atomic>
-#include <cerrno>
 #include <cstdio>
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <system_error>
 
 #include "app/app_config.hpp"
+#include "files/file_access.hpp"
 #include "log/log_file.hpp"
 #include "log/log_line.hpp"
 #include "platform/clock.hpp"
 #include "platform/folders.hpp"
-#include "platform/os_error.hpp"
 
 namespace quillet::log {
 namespace {
@@ -46,17 +42,8 @@ std::chrono::system_clock::time_point now() {
 }
 
 void write_to_stdout(std::string_view line) {
-  std::size_t written = 0;
-  while (written < line.size()) {
-    const ssize_t n = ::write(STDOUT_FILENO, line.data() + written, line.size() - written);
-    if (n < 0 && errno == EINTR) {
-      continue;
-    }
-    if (n <= 0) {
-      return;  // no console: the file still has the line
-    }
-    written += static_cast<std::size_t>(n);
-  }
+  // A failure is dropped: without a console the file still has the line.
+  (void)files::write_all(files::standard_output(), line);
 }
 
 void notice_on_stderr(const std::string& error) {
@@ -79,10 +66,8 @@ Status start_logging(const App& app) {
   if (!path) {
     return failure(path.error());
   }
-  std::error_code error;
-  std::filesystem::create_directories(path->parent_path(), error);
-  if (error) {
-    return failure(os_error_text(error.value()));
+  if (auto created = files::create_folders(path->parent_path()); !created) {
+    return failure(created.error());
   }
   auto file = LogFile::open(*path);
   if (!file) {

@@ -1,7 +1,5 @@
 #include "platform/linux/single_instance.hpp"
 
-#include <fcntl.h>
-#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -10,12 +8,10 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <thread>
 #include <utility>
 
-#include "platform/os_error.hpp"
+#include "files/file_access.hpp"
 
 namespace quillet {
 namespace {
@@ -44,75 +40,46 @@ bool peer_is_same_user(int fd) {
          credentials.uid == geteuid();
 }
 
-bool write_all(int fd, std::string_view data) {
-  while (!data.empty()) {
-    const ssize_t written = send(fd, data.data(), data.size(), MSG_NOSIGNAL);
-    if (written < 0 && errno == EINTR) {
-      continue;
-    }
-    if (written <= 0) {
-      return false;
-    }
-    data.remove_prefix(static_cast<size_t>(written));
-  }
-  return true;
-}
-
 // Reads to the end of the stream; none on error, time-out or too much data.
-std::optional<std::string> read_to_end(int fd) {
+std::optional<std::string> read_to_end(const files::FileHandle& peer) {
   std::string text;
   char buffer[4096];
   for (;;) {
-    const ssize_t got = recv(fd, buffer, sizeof buffer, 0);
-    if (got < 0 && errno == EINTR) {
-      continue;
-    }
-    if (got < 0) {
+    const files::FileResult<std::size_t> got = files::read_some(peer, buffer, sizeof buffer);
+    if (!got) {
       return std::nullopt;
     }
-    if (got == 0) {
+    if (*got == 0) {
       return text;
     }
-    text.append(buffer, static_cast<size_t>(got));
+    text.append(buffer, *got);
     if (text.size() > kMaxHandOver) {
       return std::nullopt;
     }
   }
 }
 
-class Fd {
- public:
-  explicit Fd(int fd = -1) : fd_(fd) {}
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  ~Fd() {
-    if (fd_ >= 0) {
-      close(fd_);
-    }
-  }
-  int get() const { return fd_; }
-  int release() { return std::exchange(fd_, -1); }
+files::FileHandle new_socket(int flags) {
+  return files::FileHandle::adopt_socket(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | flags, 0));
+}
 
- private:
-  int fd_;
-};
-
-Result<InstanceServer> listen_as_first(const std::filesystem::path& folder, Fd& lock) {
+Result<InstanceServer> listen_as_first(const std::filesystem::path& folder,
+                                       files::FileHandle& lock) {
   Result<sockaddr_un> address = socket_address(folder);
   if (!address) {
     return failure(address.error());
   }
-  Fd listener(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
-  if (listener.get() < 0) {
+  files::FileHandle listener = new_socket(SOCK_NONBLOCK);
+  if (!listener.valid()) {
     return failure(last_os_error_text());
   }
   // Whoever held the lock before has gone; its socket file is stale.
-  unlink(address->sun_path);
-  if (bind(listener.get(), reinterpret_cast<const sockaddr*>(&*address), sizeof *address) != 0 ||
-      listen(listener.get(), 8) != 0) {
+  (void)files::remove_file(address->sun_path);
+  if (bind(listener.native(), reinterpret_cast<const sockaddr*>(&*address), sizeof *address) != 0 ||
+      listen(listener.native(), 8) != 0) {
     return failure(last_os_error_text());
   }
-  return InstanceServer(lock.release(), listener.release());
+  return InstanceServer(std::move(lock), std::move(listener));
 }
 
 // Connects to the first copy and hands over; false when it cannot be reached in time.
@@ -124,20 +91,21 @@ bool hand_over_to_first(const std::filesystem::path& folder, std::string_view te
   }
   const auto deadline = std::chrono::steady_clock::now() + connect_wait;
   for (;;) {
-    Fd peer(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    if (peer.get() < 0) {
+    const files::FileHandle peer = new_socket(0);
+    if (!peer.valid()) {
       return false;
     }
-    if (connect(peer.get(), reinterpret_cast<const sockaddr*>(&*address), sizeof *address) == 0) {
-      setsockopt(peer.get(), SOL_SOCKET, SO_RCVTIMEO, &kPeerTimeout, sizeof kPeerTimeout);
-      setsockopt(peer.get(), SOL_SOCKET, SO_SNDTIMEO, &kPeerTimeout, sizeof kPeerTimeout);
-      if (!peer_is_same_user(peer.get()) || !write_all(peer.get(), text)) {
+    if (connect(peer.native(), reinterpret_cast<const sockaddr*>(&*address), sizeof *address) ==
+        0) {
+      setsockopt(peer.native(), SOL_SOCKET, SO_RCVTIMEO, &kPeerTimeout, sizeof kPeerTimeout);
+      setsockopt(peer.native(), SOL_SOCKET, SO_SNDTIMEO, &kPeerTimeout, sizeof kPeerTimeout);
+      if (!peer_is_same_user(peer.native()) || !files::write_all(peer, text)) {
         return false;
       }
-      shutdown(peer.get(), SHUT_WR);
+      shutdown(peer.native(), SHUT_WR);
       // The first copy closes once it has read everything; then the hand-over is done.
       char ignored = 0;
-      while (recv(peer.get(), &ignored, 1, 0) > 0) {
+      while (recv(peer.native(), &ignored, 1, 0) > 0) {
       }
       return true;
     }
@@ -188,13 +156,15 @@ std::string current_working_folder() {
 }
 
 std::vector<std::string> current_arguments() {
-  std::ifstream in("/proc/self/cmdline", std::ios::binary);
-  const std::string all{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  files::FileBytes command_line;
+  const std::string_view all = files::read_regular_file("/proc/self/cmdline", 0, command_line)
+                                   ? command_line.view()
+                                   : std::string_view();
   std::vector<std::string> arguments;
   size_t start = all.find('\0');  // after the program name
   while (start != std::string::npos && start + 1 < all.size()) {
     const size_t end = all.find('\0', start + 1);
-    arguments.push_back(all.substr(start + 1, end == std::string::npos ? end : end - start - 1));
+    arguments.emplace_back(all.substr(start + 1, end == std::string::npos ? end : end - start - 1));
     start = end;
   }
   return arguments;
@@ -228,26 +198,14 @@ HandOver decode_hand_over(std::string_view text) {
   }
 }
 
-InstanceServer::InstanceServer(InstanceServer&& other) noexcept
-    : lock_fd_(std::exchange(other.lock_fd_, -1)),
-      listen_fd_(std::exchange(other.listen_fd_, -1)) {}
-
-InstanceServer::~InstanceServer() {
-  if (listen_fd_ >= 0) {
-    close(listen_fd_);
-  }
-  if (lock_fd_ >= 0) {
-    close(lock_fd_);
-  }
-}
-
 std::optional<std::string> InstanceServer::accept_hand_over() {
-  Fd peer(accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC));
-  if (peer.get() < 0 || !peer_is_same_user(peer.get())) {
+  const files::FileHandle peer =
+      files::FileHandle::adopt_socket(accept4(listener_.native(), nullptr, nullptr, SOCK_CLOEXEC));
+  if (!peer.valid() || !peer_is_same_user(peer.native())) {
     return std::nullopt;
   }
-  setsockopt(peer.get(), SOL_SOCKET, SO_RCVTIMEO, &kPeerTimeout, sizeof kPeerTimeout);
-  return read_to_end(peer.get());
+  setsockopt(peer.native(), SOL_SOCKET, SO_RCVTIMEO, &kPeerTimeout, sizeof kPeerTimeout);
+  return read_to_end(peer);
 }
 
 Result<InstanceClaim> claim_instance(const std::filesystem::path& folder,
@@ -257,19 +215,20 @@ Result<InstanceClaim> claim_instance(const std::filesystem::path& folder,
     return failure(prepared.error());
   }
   const std::filesystem::path lock_path = folder / kLockName;
-  Fd lock(open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
-  if (lock.get() < 0) {
-    return failure(last_os_error_text());
+  auto lock = files::open_file(lock_path, files::OpenMode::Lock, files::Permissions::OwnerOnly);
+  if (!lock) {
+    return failure(lock.error());
   }
-  if (flock(lock.get(), LOCK_EX | LOCK_NB) == 0) {
-    Result<InstanceServer> server = listen_as_first(folder, lock);
+  const files::FileResult<bool> locked = files::try_lock(*lock);
+  if (!locked) {
+    return failure(locked.error());
+  }
+  if (*locked) {
+    Result<InstanceServer> server = listen_as_first(folder, *lock);
     if (!server) {
       return failure(server.error());
     }
     return InstanceClaim(std::move(*server));
-  }
-  if (errno != EWOULDBLOCK) {
-    return failure(last_os_error_text());
   }
   if (hand_over_to_first(folder, hand_over, connect_wait)) {
     return InstanceClaim(HandedOver{});

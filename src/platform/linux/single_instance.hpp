@@ -8,9 +8,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
+#include "files/file_handle.hpp"
 #include "platform/result.hpp"
 
 namespace quillet {
@@ -40,22 +42,20 @@ HandOver decode_hand_over(std::string_view text);
 // The first copy: holds the lock and listens.
 class InstanceServer {
  public:
-  InstanceServer(int lock_fd, int listen_fd) : lock_fd_(lock_fd), listen_fd_(listen_fd) {}
-  InstanceServer(InstanceServer&& other) noexcept;
-  InstanceServer& operator=(InstanceServer&&) = delete;
-  InstanceServer(const InstanceServer&) = delete;
-  ~InstanceServer();
+  InstanceServer(files::FileHandle lock, files::FileHandle listener)
+      : lock_(std::move(lock)), listener_(std::move(listener)) {}
 
   // Non-blocking; readable when a later launch connects.
-  int listen_fd() const { return listen_fd_; }
+  int listen_fd() const { return listener_.native(); }
 
   // Takes one waiting connection: the text of a peer of the same user, or none (nothing
   // waiting, another user, or nothing readable within a short time).
   std::optional<std::string> accept_hand_over();
 
  private:
-  int lock_fd_;
-  int listen_fd_;
+  // The listener is closed before the lock is let go.
+  files::FileHandle lock_;
+  files::FileHandle listener_;
 };
 
 struct HandedOver {};   // another copy runs and has the hand-over; this one ends

@@ -1,14 +1,12 @@
 #include "platform/linux/xdg_autostart.hpp"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
-#include <system_error>
 
-#include "platform/os_error.hpp"
+#include "files/file_access.hpp"
 
 namespace quillet {
 namespace {
@@ -74,35 +72,6 @@ std::string_view trim(std::string_view text) {
   }
   const size_t end = text.find_last_not_of(" \t\r");
   return text.substr(begin, end - begin + 1);
-}
-
-Status write_file_replacing(const std::filesystem::path& path, std::string_view text) {
-  // Written beside the entry and renamed over it, so a failed write leaves no half entry.
-  const std::filesystem::path temporary = path.string() + ".tmp";
-  const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) {
-    return failure(last_os_error_text());
-  }
-  size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t written = write(fd, text.data() + done, text.size() - done);
-    if (written < 0 && errno == EINTR) {
-      continue;
-    }
-    if (written <= 0) {
-      const int error = errno;
-      close(fd);
-      unlink(temporary.c_str());
-      return failure(os_error_text(error));
-    }
-    done += static_cast<size_t>(written);
-  }
-  if (close(fd) != 0 || rename(temporary.c_str(), path.c_str()) != 0) {
-    const int error = errno;
-    unlink(temporary.c_str());
-    return failure(os_error_text(error));
-  }
-  return {};
 }
 
 }  // namespace
@@ -183,50 +152,34 @@ XdgAutostart::XdgAutostart(std::filesystem::path folder, std::string product_nam
       arguments_(std::move(arguments)) {}
 
 Result<bool> XdgAutostart::is_enabled() {
-  const int fd = open(entry_.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
+  files::FileBytes entry;
+  if (auto read = files::read_regular_file(entry_, 0, entry); !read) {
     // No entry: start with the session is simply off.
-    if (errno == ENOENT || errno == ENOTDIR) {
+    if (read.error().is_missing()) {
       return false;
     }
-    return failure(last_os_error_text());
+    return failure(read.error());
   }
-  std::string text;
-  char buffer[4096];
-  for (;;) {
-    const ssize_t got = read(fd, buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) {
-      continue;
-    }
-    if (got < 0) {
-      const int error = errno;
-      close(fd);
-      return failure(os_error_text(error));
-    }
-    if (got == 0) {
-      break;
-    }
-    text.append(buffer, static_cast<size_t>(got));
-  }
-  close(fd);
-  return desktop_entry_enabled(text);
+  return desktop_entry_enabled(entry.view());
 }
 
 Status XdgAutostart::enable() {
-  std::error_code error;
-  std::filesystem::create_directories(folder_, error);
-  if (error) {
-    return failure(os_error_text(error.value()));
+  if (auto created = files::create_folders(folder_); !created) {
+    return failure(created.error());
   }
   const std::string entry = "[Desktop Entry]\nType=Application\nName=" + product_name_ +
                             "\nExec=" + desktop_exec_value(executable_, arguments_) +
                             "\nTerminal=false\nX-GNOME-Autostart-enabled=true\n";
-  return write_file_replacing(entry_, entry);
+  // Durably replaced, so that a crash leaves the old entry or the new one, never half of one.
+  if (auto written = files::replace_file_durably(entry_, entry); !written) {
+    return failure(written.error());
+  }
+  return {};
 }
 
 Status XdgAutostart::disable() {
-  if (unlink(entry_.c_str()) != 0) {
-    return failure(last_os_error_text());
+  if (auto removed = files::remove_file(entry_); !removed) {
+    return failure(removed.error());
   }
   return {};
 }

@@ -1,6 +1,8 @@
-#include "platform/os_error.hpp"
+// System error texts on POSIX: strerror's message and errno.
+#include "files/os_error.hpp"
 
 #include <fmt/format.h>
+
 #include <cerrno>
 #include <cstring>
 
@@ -13,8 +15,15 @@ std::string os_error_text(int error_number) {
   return fmt::format("{} (os error {})", message, error_number);
 }
 
-std::string last_os_error_text() {
-  return os_error_text(errno);
+namespace files {
+
+bool OsError::is_missing() const {
+  return code == ENOENT || code == ENOTDIR;
 }
 
+OsError last_os_error() {
+  return OsError{errno};
+}
+
+}  // namespace files
 }  // namespace quillet

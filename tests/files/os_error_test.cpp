@@ -1,4 +1,4 @@
-#include "platform/os_error.hpp"
+#include "files/os_error.hpp"
 
 #include <gtest/gtest.h>
 #include <cerrno>
@@ -15,6 +15,14 @@ TEST(OsErrorText, IsTheSystemMessageWithTheNumber) {
 TEST(OsErrorText, LastErrorReadsErrno) {
   errno = ENOTDIR;
   EXPECT_EQ(last_os_error_text(), "Not a directory (os error 20)");
+  EXPECT_EQ(failure(files::OsError{EACCES}).value(), "Permission denied (os error 13)");
+}
+
+TEST(OsError, IsMissingForAMissingFileOrAFileOnTheWay) {
+  EXPECT_TRUE(files::OsError{ENOENT}.is_missing());
+  EXPECT_TRUE(files::OsError{ENOTDIR}.is_missing());
+  EXPECT_FALSE(files::OsError{EACCES}.is_missing());
+  EXPECT_FALSE(files::OsError{EISDIR}.is_missing());
 }
 
 }  // namespace
