@@ -121,6 +121,10 @@ SnippetList load_snippets(const App& app) {
 
 Status save_snippets(const App& app, const SnippetList& list) {
   const auto file = file_to_replace(snippets_file_path(app));
+  // A file the user has write-protected stays as it is, and nothing is written beside it.
+  if (auto writable = files::check_may_write(file); !writable) {
+    return failure(writable.error());
+  }
   auto text = spare_render_buffer().take();
   render_snippets_file(list, *text);
   auto saved = keep_unreadable_file(app, file);

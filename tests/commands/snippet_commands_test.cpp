@@ -2,12 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <ostream>
 #include <regex>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "command_fixture.hpp"
+#include "ordinary_user.hpp"
 
 namespace quillet::testing {
 namespace {
@@ -108,6 +113,24 @@ TEST_F(SnippetCommands, FailedSaveAnswersTheSystemTextAlone) {
   EXPECT_EQ(call("add_snippet", R"({"trigger":"a","content":"c","tag":"t"})"), expected);
   EXPECT_EQ(call("delete_snippet", R"({"id":"x"})"), expected);
   EXPECT_EQ(call("repair_data"), expected);
+}
+
+// The user protected the file; each command that saves answers as a plain write over it would.
+TEST_F(SnippetCommands, EverySavingCommandAnswersAWriteProtectedFilesError) {
+  store({snippet("1-0001", "hi"), snippet("1-0001", "yo")});
+  ASSERT_EQ(::chmod(file().c_str(), 0444), 0);
+  const auto before = file_bytes();
+  FilesAsOrdinaryUser user(test.root.path());
+  const CommandAnswer refused{false, R"x("Permission denied (os error 13)")x"};
+  for (const auto& [name, args] : std::vector<std::pair<std::string, std::string>>{
+           {"add_snippet", R"({"trigger":"a","content":"c","tag":"t"})"},
+           {"update_snippet", R"({"id":"1-0001","trigger":"hi","content":"new","tag":"t"})"},
+           {"delete_snippet", R"({"id":"1-0001"})"},
+           {"repair_data", "{}"},
+           {"commit_import", R"({"items":[["n","t","c"]],"decisions":[]})"}}) {
+    EXPECT_EQ(call(name, args), refused) << name;
+    EXPECT_EQ(file_bytes(), before) << name;
+  }
 }
 
 TEST_F(SnippetCommands, ChangingAnUnreadableFileKeepsItsBytesBeside) {

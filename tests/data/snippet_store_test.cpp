@@ -12,6 +12,7 @@
 #include <set>
 #include <string>
 
+#include "ordinary_user.hpp"
 #include "platform/folders.hpp"
 #include "test_app.hpp"
 
@@ -292,6 +293,38 @@ TEST_F(SnippetStore, APipeNamedLikeTheFileNeitherHangsNorIsReplaced) {
   EXPECT_FALSE(save_snippets(t.app, {kFirst}));
   EXPECT_TRUE(fs::is_fifo(file()));
 }
+
+struct ProtectedCase {
+  std::string name;
+  std::string bytes;
+};
+void PrintTo(const ProtectedCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class WriteProtectedFile : public SnippetStore,
+                           public ::testing::WithParamInterface<ProtectedCase> {};
+
+// The user's protection holds as a plain write over the file would meet it, although the folder
+// would let a new file take its place; not even an unreadable file's copy is written beside it.
+TEST_P(WriteProtectedFile, IsRefusedWithTheSystemsTextAndNothingIsWritten) {
+  store_raw(GetParam().bytes);
+  ASSERT_EQ(::chmod(file().c_str(), 0444), 0);
+  testing::FilesAsOrdinaryUser user(t.root.path());
+  const Status saved = save_snippets(t.app, {kFirst, kSecond});
+  ASSERT_FALSE(saved);
+  EXPECT_EQ(saved.error(), "Permission denied (os error 13)");
+  EXPECT_EQ(read_bytes(file()), GetParam().bytes);
+  EXPECT_THAT(names_in(folder()), ::testing::ElementsAre("snippets.json"));
+  struct stat info {};
+  ASSERT_EQ(::stat(file().c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0444u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, WriteProtectedFile,
+                         ::testing::Values(ProtectedCase{"Readable", "[" + kFirstObject + "]"},
+                                           ProtectedCase{"Unreadable", "{not json"}),
+                         [](const auto& c) { return c.param.name; });
 
 struct UnreadableCase {
   std::string name;

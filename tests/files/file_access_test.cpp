@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "files.hpp"
+#include "ordinary_user.hpp"
 #include "temp_dir.hpp"
 
 namespace quillet::files {
@@ -92,24 +93,50 @@ struct RefusedKind {
 
 class ReadRefuses : public Files, public ::testing::WithParamInterface<RefusedKind> {};
 
+// Both ways of reading: the whole file, and a file opened to be read piece by piece.
 TEST_P(ReadRefuses, AnythingButARegularFileWithoutWaiting) {
   const std::string kind = GetParam().name;
   if (kind == "folder") {
     std::filesystem::create_directory(file);
   } else if (kind == "pipe") {
     ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);  // no writer: a blocking open would hang here
+  } else if (kind == "device") {
+    std::filesystem::create_symlink("/dev/zero", file);  // endless: a read would never finish
   }
   FileBytes bytes;
   const FileStatus read = read_regular_file(file, 0, bytes);
   ASSERT_FALSE(read);
   EXPECT_EQ(read.error().code, GetParam().error);
+
+  const auto opened = open_file(file, OpenMode::Read);
+  ASSERT_FALSE(opened);
+  EXPECT_EQ(opened.error().code, GetParam().error);
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, ReadRefuses,
                          ::testing::Values(RefusedKind{"folder", EISDIR},
                                            RefusedKind{"pipe", EINVAL},
+                                           RefusedKind{"device", EINVAL},
                                            RefusedKind{"missing", ENOENT}),
                          [](const auto& test) { return std::string(test.param.name); });
+
+TEST_F(Files, AWriteProtectedFileIsNotReplacedThoughItsFolderIsWritable) {
+  write_file(file, "kept");
+  ASSERT_EQ(::chmod(file.c_str(), 0444), 0);
+  quillet::testing::FilesAsOrdinaryUser user(dir.path());
+  const FileStatus checked = check_may_write(file);
+  ASSERT_FALSE(checked);
+  EXPECT_EQ(checked.error().code, EACCES);
+  EXPECT_TRUE(check_may_write(dir.path() / "new.json")) << "a missing file may be written";
+
+  const FileStatus replaced = replace_file_durably(file, "new");
+  ASSERT_FALSE(replaced);
+  EXPECT_EQ(replaced.error().text(), "Permission denied (os error 13)");
+  EXPECT_EQ(read_file(file), "kept");
+  EXPECT_EQ(permissions_of(file), 0444U);
+  EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"snippets.json"});
+  EXPECT_TRUE(replace_file_durably(dir.path() / "new.json", "new")) << "the folder is writable";
+}
 
 TEST_F(Files, NewFilesBesideNeverTakeATakenNameAndAreTheUsersAlone) {
   const auto first = write_new_file_beside(file, ".kept", "one");
