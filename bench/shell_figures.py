@@ -8,8 +8,23 @@
     "alone" divides each page among the program's own processes only, so the figure does not
     depend on what else runs on the machine (per-process figures are the alone ones).
 
-Usage: /usr/bin/python3 bench/shell_figures.py [runs] [NAME=VALUE ...]   (after scripts/build)
-The NAME=VALUE arguments are extra environment variables for the program.
+With --snippets=2,1000,10000 the figures are taken for each of these snippet counts (a stored
+list of that many snippets), and for each also:
+  - memory hidden, shown and hidden again: total PSS "alone" once the list has settled in the
+    hidden window, after the tray's "主界面" has shown it, and after its close box has hidden it;
+  - first cards laid out and painted: in the shown window, from the moment the list's answer
+    arrives in the page until the first cards are in the document and laid out (the page's own
+    work: reading the answer, ordering, rendering), and until the frame with them has been drawn
+    (a second copy of the page, loaded into a frame with a probe that runs before the page's own
+    script and hands the answer over once the copy has drawn itself without it);
+  - scrolling: while a script scrolls the shown list from top to bottom, a screen height a frame,
+    the longest work of a frame before drawing (the page's scroll handling and rendering, with
+    style and layout) and the longest gap between two frames (drawing included).
+The time figures drive the page through WebKitWebDriver, in a run of their own. The machine's
+load average is printed with them: drawing is done in software and slows with a busy machine.
+
+Usage: /usr/bin/python3 bench/shell_figures.py [runs] [--snippets=N,...] [NAME=VALUE ...]
+(after scripts/build). The NAME=VALUE arguments are extra environment variables for the program.
 """
 import collections
 import os
@@ -24,7 +39,9 @@ os.environ.setdefault("QUILLET_BUILD_DIR", str(ROOT / "build"))
 sys.path.insert(0, str(ROOT / "tests" / "e2e" / "app"))
 from quillet_desktop import QuilletDesktop  # noqa: E402
 
-EXTRA_ENV = dict(a.split("=", 1) for a in sys.argv[2:])
+SNIPPET_COUNTS = next(([int(n) for n in a.split("=", 1)[1].split(",")]
+                       for a in sys.argv[1:] if a.startswith("--snippets=")), None)
+EXTRA_ENV = dict(a.split("=", 1) for a in sys.argv[2:] if not a.startswith("--"))
 PAGE_LOADED = "[shell][DEBUG] page loaded"
 PAGE = os.sysconf("SC_PAGE_SIZE")
 
@@ -126,8 +143,197 @@ class Figures:
                 + "  ".join(f"{name} {mib:.1f}" for name, mib in self.pss_alone.items()))
 
 
+def bench_snippets(count):
+    """A stored list as a user's might be: letter triggers, a short tag, a few lines of HTML."""
+    def letters(number):
+        word = ""
+        while True:
+            number, digit = divmod(number, 26)
+            word = chr(97 + digit) + word
+            if number == 0:
+                return "q" + word
+    snippets = []
+    for i in range(count):
+        seconds = str(1_700_000_000 + i)
+        snippets.append({
+            "id": f"{seconds}000-{i % 10000:04d}", "trigger": letters(i), "tag": f"常用回复 {i}",
+            "content": (f"<p>您好，这是第 {i} 条片段。</p><p>Thank you for your message; "
+                        f"we will reply within <b>two working days</b>.</p>"
+                        f"<p>Best regards,<br>Quillet</p>"),
+            "created_at": seconds, "updated_at": seconds})
+    return snippets
+
+
+def settled_pss_alone(leader, most=60.0):
+    """Total PSS alone (MiB) once it has changed by less than 1 MiB over two seconds."""
+    history = []
+    deadline = time.monotonic() + most
+    while True:
+        total = sum(pss_alone_kib(process_group(leader)).values()) / 1024
+        history.append(total)
+        if (len(history) >= 3 and max(history[-3:]) - min(history[-3:]) < 1.0) \
+                or time.monotonic() > deadline:
+            return total
+        time.sleep(1)
+
+
+def memory_run(count):
+    """Total PSS alone (MiB) hidden, shown and hidden again, with `count` snippets stored."""
+    desktop = QuilletDesktop()
+    try:
+        desktop.session.env.update(EXTRA_ENV)
+        desktop.store_snippets(bench_snippets(count))
+        program = desktop.start_program()
+        desktop.wait_for_log(PAGE_LOADED, timeout=60)
+        hidden = settled_pss_alone(program.pid)
+        window = desktop.show_main_window()
+        shown = settled_pss_alone(program.pid)
+        desktop.send_close_request(window)
+        hidden_again = settled_pss_alone(program.pid)
+        return hidden, shown, hidden_again
+    finally:
+        desktop.close()
+
+
+# Runs inside the second copy of the page before the page's own script: notes when the list's
+# answer has been read and when the first frame with cards has been drawn.
+FIRST_CARDS_PROBE = """
+(() => {
+  const figures = (window.__figures = {})
+  const realFetch = window.fetch.bind(window)
+  window.fetch = async (input, init) => {
+    const response = await realFetch(input, init)
+    if (!String(input).endsWith('/ipc/get_snippets')) return response
+    const body = await response.text()
+    // The list arrives at a page that has drawn itself, as it does at the program's start.
+    await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)))
+    await new Promise((resolve) => setTimeout(resolve, 200))
+    figures.answer = performance.now()
+    return new Response(body, { status: response.status, headers: response.headers })
+  }
+  new MutationObserver(() => {
+    if (figures.laidOut !== undefined || !document.querySelector('.snippet-card')) return
+    void document.body.offsetHeight
+    figures.laidOut = performance.now()
+    requestAnimationFrame(() => requestAnimationFrame(() => { figures.painted = performance.now() }))
+  }).observe(document, { childList: true, subtree: true })
+})()
+"""
+
+FIRST_CARDS_SCRIPT = """
+const done = arguments[arguments.length - 1]
+const probe = arguments[0]
+;(async () => {
+  const html = await (await fetch('quillet://localhost/index.html')).text()
+  const frame = document.createElement('iframe')
+  frame.style.cssText = 'position:fixed;inset:0;width:100vw;height:100vh;border:0;z-index:10000;background:#fff'
+  document.body.append(frame)
+  const copy = frame.contentDocument
+  copy.open()
+  copy.write(html.replace('<head>', '<head><script>' + probe + '<' + '/script>'))
+  copy.close()
+  const started = performance.now()
+  while (frame.contentWindow.__figures?.painted === undefined) {
+    if (performance.now() - started > 60000) throw new Error('no cards within 60 s')
+    await new Promise((resolve) => setTimeout(resolve, 20))
+  }
+  const figures = frame.contentWindow.__figures
+  frame.remove()
+  return [figures.laidOut - figures.answer, figures.painted - figures.answer]
+})().then(done, (error) => done('error: ' + error))
+"""
+
+SCROLL_SCRIPT = """
+const done = arguments[arguments.length - 1]
+;(async () => {
+  const realFrame = window.requestAnimationFrame.bind(window)
+  const frame = () => new Promise((resolve) => realFrame(resolve))
+  // The page's frame callbacks, timed with the rendering they start and the layout it needs.
+  let longestWork = 0
+  window.requestAnimationFrame = (callback) => realFrame((time) => {
+    const started = performance.now()
+    callback(time)
+    queueMicrotask(() => {
+      void document.body.offsetHeight
+      longestWork = Math.max(longestWork, performance.now() - started)
+    })
+  })
+  window.scrollTo(0, 0)
+  await frame()
+  await frame()
+  let last = performance.now()
+  const gaps = []
+  while (window.scrollY + window.innerHeight < document.documentElement.scrollHeight - 1 && gaps.length < 2000) {
+    window.scrollBy(0, window.innerHeight)
+    await frame()
+    const now = performance.now()
+    gaps.push(now - last)
+    last = now
+  }
+  window.scrollTo(0, 0)
+  window.requestAnimationFrame = realFrame
+  gaps.sort((a, b) => a - b)
+  return [longestWork, gaps.at(-1) ?? 0, gaps[Math.floor(gaps.length / 2)] ?? 0, gaps.length]
+})().then(done, (error) => done('error: ' + error))
+"""
+
+
+def time_run(count, repeats=5):
+    """Median ms from the list's answer to the first cards laid out and painted; the longest
+    work of a frame, the longest and the median frame (ms) and the frame count while scrolling
+    the whole list; in the shown window."""
+    desktop = QuilletDesktop()
+    try:
+        desktop.session.env.update(EXTRA_ENV)
+        desktop.store_snippets(bench_snippets(count))
+        driver = desktop.start_with_webdriver()
+        driver.command("POST", "/timeouts", {"script": 300_000})
+        desktop.wait_for_log(PAGE_LOADED, timeout=60)
+        desktop.show_main_window()
+        driver.wait_until("return document.querySelectorAll('.snippet-card').length > 0 || "
+                          "document.querySelector('main p') !== null", "the list", timeout=60)
+        first_cards = []
+        for _ in range(repeats):
+            answer = driver.execute_async(FIRST_CARDS_SCRIPT, FIRST_CARDS_PROBE, timeout=300)
+            if isinstance(answer, str):
+                raise RuntimeError(answer)
+            first_cards.append(answer)
+        scrolling = driver.execute_async(SCROLL_SCRIPT, timeout=300)
+        return (statistics.median(f[0] for f in first_cards),
+                statistics.median(f[1] for f in first_cards), *scrolling)
+    finally:
+        desktop.close()
+
+
+def list_figures(counts, runs):
+    rows = []
+    for count in counts:
+        memory = [memory_run(count) for _ in range(runs)]
+        hidden, shown, hidden_again = (statistics.median(m[i] for m in memory) for i in range(3))
+        print(f"{count:6d} snippets: PSS alone hidden {hidden:6.1f} MiB, shown {shown:6.1f} MiB, "
+              f"hidden again {hidden_again:6.1f} MiB", flush=True)
+        laid_out, painted, work, longest, median_frame, frames = time_run(count)
+        load = os.getloadavg()[0]
+        rows.append((count, hidden, shown, hidden_again, laid_out, painted, work, longest, load))
+        print(f"{count:6d} snippets: first cards laid out {laid_out:6.1f} ms, painted "
+              f"{painted:6.1f} ms; scrolling: longest frame work {work:5.1f} ms, longest frame "
+              f"{longest:5.1f} ms, median {median_frame:4.1f} ms ({frames} frames); "
+              f"load average {load:.0f}", flush=True)
+    print()
+    print("| snippets | hidden (MiB) | shown (MiB) | hidden again (MiB) | first cards laid out (ms) "
+          "| first cards painted (ms) | longest frame work scrolling (ms) "
+          "| longest frame scrolling (ms) | load average |")
+    print("|---:|---:|---:|---:|---:|---:|---:|---:|---:|")
+    for count, hidden, shown, hidden_again, laid_out, painted, work, longest, load in rows:
+        print(f"| {count:,} | {hidden:.1f} | {shown:.1f} | {hidden_again:.1f} | {laid_out:.0f} "
+              f"| {painted:.0f} | {work:.0f} | {longest:.0f} | {load:.0f} |")
+
+
 def main():
-    runs = int(sys.argv[1]) if len(sys.argv) > 1 else 5
+    runs = int(sys.argv[1]) if len(sys.argv) > 1 and sys.argv[1].isdigit() else 5
+    if SNIPPET_COUNTS:
+        list_figures(SNIPPET_COUNTS, runs)
+        return
     one_run()  # warm the caches once
     figures = []
     for _ in range(runs):

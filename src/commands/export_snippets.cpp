@@ -7,6 +7,7 @@
 
 #include "data/json_writer.hpp"
 #include "data/snippet_store.hpp"
+#include "files/file_access.hpp"
 #include "io/csv_writer.hpp"
 #include "io/export_path.hpp"
 #include "log/logging.hpp"
@@ -30,7 +31,7 @@ Result<ExportResult> export_snippets(const App& app) {
     return failure("已取消");
   }
   const auto target = unique_export_path(*folder, name, *app.clock);
-  const std::string path = target.string();
+  const std::string path = files::utf8_text(target);
   const SnippetList list = load_snippets(app);
   log::info(log::kTargetCommands, "📤 导出 {} 条触发词到 {}", list.size(), path);
   if (auto written = write_snippets_csv(path, list); !written) {
@@ -39,7 +40,7 @@ Result<ExportResult> export_snippets(const App& app) {
   }
   log::info(log::kTargetCommands, "📤 导出成功: {} ({} 条)", path, list.size());
   // The name of the file actually written, so the page never points the user at another file.
-  return ExportResult{target.filename().string(), list.size()};
+  return ExportResult{files::utf8_text(target.filename()), list.size()};
 }
 
 }  // namespace quillet

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "files/file_handle.hpp"
@@ -18,8 +19,9 @@
 
 namespace quillet::files {
 
-// A path from UTF-8 text.
+// A path from UTF-8 text, and the UTF-8 text of a path (for names, messages and answers).
 std::filesystem::path utf8_path(std::string_view text);
+std::string utf8_text(const std::filesystem::path& path);
 
 enum class OpenMode {
   Read,              // an existing regular file, for reading; never waits on a pipe or device

@@ -9,8 +9,9 @@ namespace quillet::files {
 class FileHandle {
  public:
 #ifdef _WIN32
-  using Native = void*;                                          // HANDLE
-  static constexpr Native kNone = reinterpret_cast<Native>(-1);  // INVALID_HANDLE_VALUE
+  using Native = void*;  // HANDLE
+  // INVALID_HANDLE_VALUE; a pointer made from an integer cannot be constexpr.
+  static inline const Native kNone = reinterpret_cast<Native>(-1);
 #else
   using Native = int;
   static constexpr Native kNone = -1;

@@ -202,6 +202,10 @@ std::filesystem::path utf8_path(std::string_view text) {
   return std::filesystem::path(std::string(text));
 }
 
+std::string utf8_text(const std::filesystem::path& path) {
+  return path.native();
+}
+
 FileResult<FileHandle> open_file(const std::filesystem::path& path, OpenMode mode,
                                  Permissions permissions) {
   int flags = 0;

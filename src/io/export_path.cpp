@@ -1,12 +1,13 @@
 #include "io/export_path.hpp"
 
 #include <fmt/format.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <chrono>
+#include <system_error>
 
 #include "data/snippet.hpp"
+#include "files/file_access.hpp"
 #include "platform/clock.hpp"
 
 namespace quillet {
@@ -18,8 +19,9 @@ constexpr int kNumberedNames = 999;
 
 // Anything the file system gives metadata for is taken; every failure to ask counts as free.
 bool is_taken(const std::filesystem::path& path) {
-  struct stat info {};
-  return ::stat(path.c_str(), &info) == 0;
+  std::error_code error;
+  const auto status = std::filesystem::status(path, error);
+  return !error && std::filesystem::exists(status);
 }
 
 std::string stem_of(const std::string& name) {
@@ -51,18 +53,18 @@ std::string export_file_name(const Clock& clock) {
 
 std::filesystem::path unique_export_path(const std::filesystem::path& folder,
                                          const std::string& name, const Clock& clock) {
-  std::filesystem::path candidate = folder / name;
+  std::filesystem::path candidate = folder / files::utf8_path(name);
   if (!is_taken(candidate)) {
     return candidate;
   }
   const std::string stem = stem_of(name);
   for (int number = 1; number <= kNumberedNames; ++number) {
-    candidate = folder / fmt::format("{}({}).csv", stem, number);
+    candidate = folder / files::utf8_path(fmt::format("{}({}).csv", stem, number));
     if (!is_taken(candidate)) {
       return candidate;
     }
   }
-  return folder / fmt::format("{}_{}.csv", stem, now_unix_seconds(clock));
+  return folder / files::utf8_path(fmt::format("{}_{}.csv", stem, now_unix_seconds(clock)));
 }
 
 }  // namespace quillet

@@ -15,8 +15,8 @@ enum class InputEventKind : std::uint8_t { KeyPress, KeyRelease, Mouse };
 
 struct InputEvent {
   InputEventKind kind = InputEventKind::Mouse;
-  // Windows virtual-key code of the key at that position (left and right modifiers told apart);
-  // 0 for mouse events.
+  // Windows virtual-key code of the key as the active layout names it, as Windows assigns them
+  // (left and right modifiers told apart); 0 for mouse events.
   std::uint16_t key = 0;
   // Key presses only: the text the key produces under the current layout and modifier state;
   // none for keys without a character and for dead keys.

@@ -1,5 +1,6 @@
-// Synthetic keystrokes, addressed by key position (PC scan code) so that the focused application
-// interprets them under its own layout.
+// Synthetic keystrokes. Backspace and Ctrl are addressed by key position (PC scan code), which
+// every layout leaves in place; V stands for the key that pastes with Ctrl under the active
+// layout, which a backend finds where its system needs (on X11 the key that types "v").
 #pragma once
 
 #include <cstdint>

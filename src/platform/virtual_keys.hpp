@@ -87,6 +87,7 @@ inline constexpr std::uint16_t kOem4 = 0xDB;    // "["
 inline constexpr std::uint16_t kOem5 = 0xDC;    // "\"
 inline constexpr std::uint16_t kOem6 = 0xDD;    // "]"
 inline constexpr std::uint16_t kOem7 = 0xDE;    // "'"
+inline constexpr std::uint16_t kOem8 = 0xDF;    // a layout's key with no US counterpart
 inline constexpr std::uint16_t kOem102 = 0xE2;  // the extra key beside the left Shift
 // What a key without a virtual key reports, as on Windows.
 inline constexpr std::uint16_t kNone = 0xFF;

@@ -178,4 +178,25 @@ void remove_last_character(std::string& utf8) {
   utf8.resize(static_cast<std::size_t>(end));
 }
 
+std::string to_latin1(std::string_view utf8, char replacement) {
+  std::string out;
+  out.reserve(utf8.size());
+  const int32_t length = icu_length(utf8);
+  int32_t index = 0;
+  while (index < length) {
+    const UChar32 character = next_character(utf8, index);
+    out += character >= 0 && character <= 0xFF ? static_cast<char>(character) : replacement;
+  }
+  return out;
+}
+
+std::string from_latin1(std::string_view latin1) {
+  std::string out;
+  out.reserve(latin1.size() * 2);
+  for (const char byte : latin1) {
+    append_utf8(static_cast<unsigned char>(byte), out);
+  }
+  return out;
+}
+
 }  // namespace quillet::text

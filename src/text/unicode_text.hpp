@@ -39,4 +39,11 @@ void append_utf8(char32_t character, std::string& out);
 // Removes the last character (all bytes of its UTF-8 sequence); nothing when empty.
 void remove_last_character(std::string& utf8);
 
+// The text in ISO 8859-1, one byte a character: a character past U+00FF, and each ill-formed
+// sequence, becomes the replacement byte.
+std::string to_latin1(std::string_view utf8, char replacement = '?');
+
+// ISO 8859-1 bytes as UTF-8 (every byte is the character of that number).
+std::string from_latin1(std::string_view latin1);
+
 }  // namespace quillet::text

@@ -1,8 +1,10 @@
 // A reader beside a writer, and a writer killed mid-save: every load sees a whole list.
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -60,6 +62,8 @@ TEST(SnippetStoreConcurrency, AReaderBesideAWriterSeesOnlyWholeLists) {
   EXPECT_GT(loads, 1);
 }
 
+#ifndef _WIN32
+// Kills a forked writer; POSIX only.
 TEST(SnippetStoreConcurrency, AWriterKilledMidSaveLeavesAWholeList) {
   testing::TestApp t;
   // Large enough that a save takes a while, so that most kills land inside one.
@@ -100,6 +104,7 @@ TEST(SnippetStoreConcurrency, AWriterKilledMidSaveLeavesAWholeList) {
         << "round " << round << ": " << loaded.size() << " snippets";
   }
 }
+#endif
 
 }  // namespace
 }  // namespace quillet

@@ -3,8 +3,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 #include <fstream>
 #include <iterator>
 #include <optional>
@@ -12,7 +16,10 @@
 #include <set>
 #include <string>
 
+#include "files/os_error.hpp"
+#ifndef _WIN32
 #include "ordinary_user.hpp"
+#endif
 #include "platform/folders.hpp"
 #include "test_app.hpp"
 
@@ -256,6 +263,7 @@ TEST_F(SnippetStore, LoadsOfGrowingAndShrinkingFilesGiveEachFileWhole) {
   EXPECT_TRUE(load_snippets(t.app).empty());
 }
 
+#ifndef _WIN32
 TEST_F(SnippetStore, SaveLeavesOnlyTheFileAndKeepsItsPermissions) {
   ASSERT_TRUE(save_snippets(t.app, {kFirst}));
   ASSERT_EQ(::chmod(file().c_str(), 0640), 0);
@@ -266,13 +274,23 @@ TEST_F(SnippetStore, SaveLeavesOnlyTheFileAndKeepsItsPermissions) {
   EXPECT_EQ(info.st_mode & 07777, 0640u);
   EXPECT_EQ(load_snippets(t.app), (SnippetList{kFirst, kSecond}));
 }
+#endif
+
+// The system's own words for a folder in the file's place and for a file in the folder's.
+#ifdef _WIN32
+const std::string kFolderInTheWay = os_error_text(ERROR_ACCESS_DENIED);
+const std::string kFileInTheWay = os_error_text(ERROR_PATH_NOT_FOUND);
+#else
+const std::string kFolderInTheWay = "Is a directory (os error 21)";
+const std::string kFileInTheWay = "Not a directory (os error 20)";
+#endif
 
 TEST_F(SnippetStore, AFolderNamedLikeTheFileReadsEmptyAndFailsTheSave) {
   fs::create_directories(file());
   EXPECT_TRUE(load_snippets(t.app).empty());
   const Status saved = save_snippets(t.app, {kFirst});
   ASSERT_FALSE(saved);
-  EXPECT_EQ(saved.error(), "Is a directory (os error 21)");
+  EXPECT_EQ(saved.error(), kFolderInTheWay);
   EXPECT_TRUE(fs::is_directory(file()));
 }
 
@@ -282,10 +300,11 @@ TEST_F(SnippetStore, ADataFolderThatIsAFileReadsEmptyAndFailsTheSave) {
   EXPECT_TRUE(load_snippets(t.app).empty());
   const Status saved = save_snippets(t.app, {kFirst});
   ASSERT_FALSE(saved);
-  EXPECT_EQ(saved.error(), "Not a directory (os error 20)");
+  EXPECT_EQ(saved.error(), kFileInTheWay);
   EXPECT_EQ(read_bytes(folder()), "a file");
 }
 
+#ifndef _WIN32
 TEST_F(SnippetStore, APipeNamedLikeTheFileNeitherHangsNorIsReplaced) {
   fs::create_directories(folder());
   ASSERT_EQ(::mkfifo(file().c_str(), 0600), 0);
@@ -293,7 +312,9 @@ TEST_F(SnippetStore, APipeNamedLikeTheFileNeitherHangsNorIsReplaced) {
   EXPECT_FALSE(save_snippets(t.app, {kFirst}));
   EXPECT_TRUE(fs::is_fifo(file()));
 }
+#endif
 
+#ifndef _WIN32
 struct ProtectedCase {
   std::string name;
   std::string bytes;
@@ -325,6 +346,7 @@ INSTANTIATE_TEST_SUITE_P(Files, WriteProtectedFile,
                          ::testing::Values(ProtectedCase{"Readable", "[" + kFirstObject + "]"},
                                            ProtectedCase{"Unreadable", "{not json"}),
                          [](const auto& c) { return c.param.name; });
+#endif
 
 struct UnreadableCase {
   std::string name;
@@ -369,6 +391,7 @@ TEST_F(SnippetStore, CopiesOfOneSecondGetTheirOwnNamesAndEmptyFilesAreNotKept) {
   EXPECT_EQ(read_bytes(folder() / "snippets.json.unreadable-1782265889-1"), "second");
 }
 
+#ifndef _WIN32
 TEST_F(SnippetStore, SaveWritesThroughASymbolicLink) {
   const fs::path real = t.root.path() / "synced" / "my-snippets.json";
   fs::create_directories(real.parent_path());
@@ -380,6 +403,7 @@ TEST_F(SnippetStore, SaveWritesThroughASymbolicLink) {
   EXPECT_EQ(load_snippets(t.app), SnippetList{kFirst});
   EXPECT_THAT(names_in(real.parent_path()), ::testing::ElementsAre("my-snippets.json"));
 }
+#endif
 
 }  // namespace
 }  // namespace quillet

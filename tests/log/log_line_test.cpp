@@ -45,10 +45,23 @@ INSTANTIATE_TEST_SUITE_P(Levels, LogLineLevel,
                                            LevelCase{Level::Trace, "TRACE"}),
                          [](const auto& param_info) { return std::string(param_info.param.word); });
 
+#ifdef _WIN32
+// The C runtime's own spelling of the environment calls; it knows zones only as "NAME-offset".
+int setenv(const char* name, const char* value, int /*overwrite*/) {
+  return _putenv_s(name, value);
+}
+int unsetenv(const char* name) {
+  return _putenv_s(name, "");
+}
+const char* const kEightHoursAhead = "CST-8";
+#else
+const char* const kEightHoursAhead = "Asia/Shanghai";
+#endif
+
 TEST(LogLine, IsInUtcWhateverTheTimeZone) {
   const char* old = std::getenv("TZ");
   const std::string saved = old ? old : "";
-  setenv("TZ", "Asia/Shanghai", 1);
+  setenv("TZ", kEightHoursAhead, 1);
   tzset();
   // 09:30 in a zone eight hours ahead of UTC is 01:30 UTC.
   const std::string line = line_at(1'782'264'600'000'000'000, Level::Info, "app_lib", "x");

@@ -121,5 +121,45 @@ TEST(Utf8Editing, AppendsAndRemovesWholeCharacters) {
   EXPECT_EQ(text, "");
 }
 
+struct Latin1Case {
+  const char* name;
+  std::string utf8;
+  std::string latin1;
+};
+
+class ToLatin1 : public ::testing::TestWithParam<Latin1Case> {};
+
+TEST_P(ToLatin1, KeepsLatin1AndReplacesEverythingElse) {
+  EXPECT_EQ(to_latin1(GetParam().utf8), GetParam().latin1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ToLatin1,
+    ::testing::Values(Latin1Case{"Ascii", "plain\ttext\r\n", "plain\ttext\r\n"},
+                      Latin1Case{"Accents", "café Grüße ÿ",
+                                 "caf\xE9 Gr\xFC\xDF"
+                                 "e \xFF"},
+                      // U+0100 is the first character past Latin-1; one replacement per character.
+                      Latin1Case{"BeyondLatin1", "Āф中😀€", "?????"},
+                      Latin1Case{"Mixed", "naïve 中文 ok", "na\xEFve ?? ok"},
+                      Latin1Case{"IllFormed",
+                                 "a\xE4\xBD"
+                                 "b\xFF"
+                                 "c",
+                                 "a?b?c"},
+                      Latin1Case{"NulKept", std::string("a\0b", 3), std::string("a\0b", 3)},
+                      Latin1Case{"Empty", "", ""}),
+    [](const auto& param_info) { return std::string(param_info.param.name); });
+
+TEST(FromLatin1, EveryByteIsItsCharacter) {
+  EXPECT_EQ(from_latin1("caf\xE9 \xA0\xFF"), "café \u00A0ÿ");
+  EXPECT_EQ(from_latin1("ascii"), "ascii");
+  std::string all;
+  for (int byte = 0; byte < 256; ++byte) {
+    all += static_cast<char>(byte);
+  }
+  EXPECT_EQ(to_latin1(from_latin1(all)), all);
+}
+
 }  // namespace
 }  // namespace quillet::text

@@ -79,17 +79,96 @@ constexpr const char* kHtmlPart =
     "<html>\r\n<body>\r\n<!--StartFragment--><b>Bold</b> ф<!--EndFragment-->\r\n"
     "</body>\r\n</html>";
 
-TEST(X11Clipboard, ServesTextUnderBothUtf8Targets) {
+TEST(X11Clipboard, OffersEveryTextForm) {
   X11Clipboard clipboard;
   clipboard.set_text("héllo ф 中文");
-  EXPECT_EQ(xclip_out("UTF8_STRING"), "héllo ф 中文");
-  EXPECT_EQ(xclip_out("text/plain;charset=utf-8"), "héllo ф 中文");
   const auto targets = xclip_targets();
-  EXPECT_TRUE(contains(targets, "TARGETS"));
-  EXPECT_TRUE(contains(targets, "UTF8_STRING"));
-  EXPECT_TRUE(contains(targets, "text/plain;charset=utf-8"));
+  for (const char* target : {"TARGETS", "TIMESTAMP", "UTF8_STRING", "text/plain;charset=utf-8",
+                             "text/plain", "STRING", "TEXT", "COMPOUND_TEXT"}) {
+    EXPECT_TRUE(contains(targets, target)) << target;
+  }
   EXPECT_FALSE(contains(targets, "text/html"));
   EXPECT_EQ(xclip_out("text/html"), std::nullopt);
+}
+
+struct FormCase {
+  const char* name;
+  std::string text;
+  std::string target;
+  std::string type;                    // of the answer
+  std::optional<std::string> bytes;    // the answer's exact bytes, where they are fixed
+  std::optional<std::string> decoded;  // what Xlib's text reading makes of the answer
+  friend void PrintTo(const FormCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class ServesTheForm : public ::testing::TestWithParam<FormCase> {};
+
+// Older applications read STRING, TEXT or COMPOUND_TEXT through Xlib; each must give them the
+// text, or for STRING its Latin-1 part.
+TEST_P(ServesTheForm, AsItsReadersExpect) {
+  const FormCase& c = GetParam();
+  X11Clipboard clipboard;
+  clipboard.set_text(c.text);
+  testing::XDriver driver;
+  const auto answer = driver.convert_clipboard(c.target);
+  ASSERT_TRUE(answer.has_value());
+  EXPECT_EQ(answer->type, c.type);
+  if (c.bytes) {
+    EXPECT_EQ(answer->bytes, *c.bytes);
+  }
+  if (c.decoded) {
+    EXPECT_EQ(driver.decode_text(*answer), *c.decoded);
+  }
+}
+
+constexpr auto kAny = std::nullopt;
+
+INSTANTIATE_TEST_SUITE_P(
+    Forms, ServesTheForm,
+    ::testing::Values(
+        FormCase{"utf8_string", "héllo ф", "UTF8_STRING", "UTF8_STRING", "héllo ф", "héllo ф"},
+        FormCase{"text_plain_utf8", "héllo ф", "text/plain;charset=utf-8",
+                 "text/plain;charset=utf-8", "héllo ф", kAny},
+        FormCase{"text_plain", "héllo ф", "text/plain", "text/plain", "héllo ф", kAny},
+        FormCase{"string_latin1", "Grüße, café", "STRING", "STRING",
+                 "Gr\xFC\xDF"
+                 "e, caf\xE9",
+                 "Grüße, café"},
+        FormCase{"string_replaces_the_rest", "a ф 中文 € 😀 é", "STRING", "STRING",
+                 "a ? ?? ? ? \xE9", "a ? ?? ? ? é"},
+        FormCase{"text_of_latin1_is_string", "Grüße, café", "TEXT", "STRING",
+                 "Gr\xFC\xDF"
+                 "e, caf\xE9",
+                 "Grüße, café"},
+        FormCase{"text_beyond_latin1_is_compound", "Grüße ф 中文 😀", "TEXT", "COMPOUND_TEXT", kAny,
+                 "Grüße ф 中文 😀"},
+        FormCase{"compound_text", "café ф 中文 😀", "COMPOUND_TEXT", "COMPOUND_TEXT", kAny,
+                 "café ф 中文 😀"},
+        FormCase{"compound_text_of_latin1", "café", "COMPOUND_TEXT", "COMPOUND_TEXT", "caf\xE9",
+                 "café"}),
+    [](const auto& param_info) { return std::string(param_info.param.name); });
+
+TEST(X11Clipboard, XclipReadsStringAndText) {
+  X11Clipboard clipboard;
+  clipboard.set_text("Grüße, café");
+  EXPECT_EQ(xclip_out("STRING"),
+            "Gr\xFC\xDF"
+            "e, caf\xE9");
+  EXPECT_EQ(xclip_out("TEXT"),
+            "Gr\xFC\xDF"
+            "e, caf\xE9");
+  // A new payload is served in its own forms, not in those made for the one before.
+  clipboard.set_text("next");
+  EXPECT_EQ(xclip_out("STRING"), "next");
+  EXPECT_EQ(xclip_out("COMPOUND_TEXT"), "next");
+}
+
+TEST(X11Clipboard, HtmlPayloadServesItsPlainRenderingInTheOlderForms) {
+  X11Clipboard clipboard;
+  ASSERT_TRUE(clipboard.set_html(kDocument, "Bold é"));
+  EXPECT_EQ(xclip_out("STRING"), "Bold \xE9");
+  EXPECT_EQ(xclip_out("TEXT"), "Bold \xE9");
+  EXPECT_EQ(xclip_out("text/plain"), "Bold é");
 }
 
 TEST(X11Clipboard, ServesHtmlPartAndPlainRendering) {
@@ -132,27 +211,91 @@ TEST(X11Clipboard, ReadsItsOwnTextWhileOwning) {
 
 struct ReadCase {
   const char* name;
+  std::string type;  // xclip answers every target with this type and the same bytes
   std::string served;
-  std::string read;
+  std::optional<std::string> read;
   friend void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class ReadFromAnotherOwner : public ::testing::TestWithParam<ReadCase> {};
 
-TEST_P(ReadFromAnotherOwner, GivesTheOwnersText) {
+TEST_P(ReadFromAnotherOwner, GivesTheOwnersTextByTheTypeOfItsAnswer) {
   X11Clipboard clipboard;
   const ReadCase& c = GetParam();
-  const auto owner = xclip_owning(c.served);
+  const auto owner = std::make_unique<ChildProcess>(
+      std::vector<std::string>{"xclip", "-selection", "clipboard", "-i", "-quiet", "-t", c.type},
+      c.served, false);
+  ASSERT_TRUE(eventually([&] { return xclip_out(c.type) == c.served; }))
+      << "xclip never owned the clipboard";
   EXPECT_EQ(clipboard.read_text(), c.read);
+  // Reading takes nothing away: the owner still serves what it held.
+  EXPECT_EQ(xclip_out(c.type), c.served);
 }
+
+const std::string kPng("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x01", 20);
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, ReadFromAnotherOwner,
-    ::testing::Values(
-        ReadCase{"ascii", "plain text", "plain text"},
-        ReadCase{"unicode", "ünïcødé ф 中文 🙂", "ünïcødé ф 中文 🙂"},
-        ReadCase{"empty", "", ""}, ReadCase{"text_ends_at_nul", std::string("ab\0cd", 5), "ab"},
-        ReadCase{"large_through_incr", big_text(2 * 1024 * 1024), big_text(2 * 1024 * 1024)}),
+    ::testing::Values(ReadCase{"ascii", "UTF8_STRING", "plain text", "plain text"},
+                      ReadCase{"unicode", "UTF8_STRING", "ünïcødé ф 中文 🙂",
+                               "ünïcødé ф 中文 🙂"},
+                      ReadCase{"empty", "UTF8_STRING", "", ""},
+                      ReadCase{"text_ends_at_nul", "UTF8_STRING", std::string("ab\0cd", 5), "ab"},
+                      ReadCase{"large_through_incr", "UTF8_STRING", big_text(2 * 1024 * 1024),
+                               big_text(2 * 1024 * 1024)},
+                      ReadCase{"text_plain_utf8", "text/plain;charset=utf-8", "ünï ф", "ünï ф"},
+                      ReadCase{"string_is_latin1", "STRING",
+                               "caf\xE9 Gr\xFC\xDF"
+                               "e",
+                               "café Grüße"},
+                      ReadCase{"image_is_no_text", "image/png", kPng, std::nullopt},
+                      ReadCase{"large_image_through_incr_is_no_text", "image/png",
+                               kPng + std::string(1024 * 1024, '\x7f'), std::nullopt},
+                      ReadCase{"html_alone_is_no_text", "text/html", "<b>x</b>", std::nullopt}),
+    [](const auto& param_info) { return std::string(param_info.param.name); });
+
+struct FallbackCase {
+  const char* name;
+  std::vector<testing::ClipboardServer::Form> forms;
+  std::optional<std::string> read;
+  std::vector<std::string> asked;
+  friend void PrintTo(const FallbackCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class ReadFromARefusingOwner : public ::testing::TestWithParam<FallbackCase> {};
+
+TEST_P(ReadFromARefusingOwner, AsksForTheNextFormAfterARefusal) {
+  const FallbackCase& c = GetParam();
+  X11Clipboard clipboard;
+  testing::ClipboardServer server(c.forms);
+  EXPECT_EQ(clipboard.read_text(), c.read);
+  EXPECT_EQ(server.requests(), c.asked);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Owners, ReadFromARefusingOwner,
+    ::testing::Values(FallbackCase{"utf8_first",
+                                   {{"UTF8_STRING", "UTF8_STRING", "ф"}, {"STRING", "STRING", "?"}},
+                                   "ф",
+                                   {"UTF8_STRING"}},
+                      FallbackCase{
+                          "text_plain_utf8_next",
+                          {{"text/plain;charset=utf-8", "text/plain;charset=utf-8", "ünï"}},
+                          "ünï",
+                          {"UTF8_STRING", "text/plain;charset=utf-8"}},
+                      FallbackCase{"string_last",
+                                   {{"STRING", "STRING", "caf\xE9"}},
+                                   "café",
+                                   {"UTF8_STRING", "text/plain;charset=utf-8", "STRING"}},
+                      // An answer of another type under a text target is not text either.
+                      FallbackCase{"wrong_type_then_string",
+                                   {{"UTF8_STRING", "image/png", kPng}, {"STRING", "STRING", "ok"}},
+                                   "ok",
+                                   {"UTF8_STRING", "text/plain;charset=utf-8", "STRING"}},
+                      FallbackCase{"image_only",
+                                   {{"image/png", "image/png", kPng}},
+                                   std::nullopt,
+                                   {"UTF8_STRING", "text/plain;charset=utf-8", "STRING"}}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST(X11Clipboard, NoOwnerGivesNone) {

@@ -22,7 +22,9 @@ using testing::XDriver;
 enum Keycode : unsigned {
   kBackspace = 22,
   kTab = 23,
+  kQ = 24,
   kE = 26,
+  kY = 29,
   kCtrlLeft = 37,
   kA = 38,
   kApostrophe = 48,
@@ -217,6 +219,33 @@ TEST_F(LayoutTest, SecondGroupGivesItsTextAfterTheKeymapChanges) {
   EXPECT_EQ(press(kA, {kShiftLeft}).value_or(InputEvent{}).text, "Ф");
   driver.lock_group(0);
   ASSERT_TRUE(testing::eventually([&] { return press(kA).value_or(InputEvent{}).text == "a"; }));
+}
+
+// The first key after a layout change is already named by the new layout, and a group switch
+// counts from the very next key.
+TEST_F(LayoutTest, KeysFollowTheLayoutFromTheFirstKeyAfterAChange) {
+  struct Step {
+    const char* setxkbmap;  // nullptr: lock the group instead
+    unsigned group;
+    unsigned keycode;
+    std::uint16_t virtual_key;
+    const char* text;
+  };
+  const Step steps[] = {
+      {"de", 0, kY, 'Z', "z"},    {"fr", 0, kQ, 'A', "a"},         {"fr", 0, kSlash, 0xDF, "!"},
+      {"us", 0, kY, 'Y', "y"},    {"de,ru", 0, kSlash, 0xBD, "-"}, {nullptr, 1, kSlash, 0xBF, "."},
+      {nullptr, 1, kA, 'A', "ф"}, {nullptr, 0, kY, 'Z', "z"},
+  };
+  for (const Step& step : steps) {
+    if (step.setxkbmap != nullptr) {
+      ASSERT_EQ(testing::run_command({"setxkbmap", "-layout", step.setxkbmap}).first, 0);
+    }
+    driver.lock_group(step.group);
+    const auto event = press(step.keycode);
+    ASSERT_TRUE(event.has_value());
+    EXPECT_EQ(event->key, step.virtual_key) << (step.setxkbmap ? step.setxkbmap : "group switch");
+    EXPECT_EQ(event->text, step.text);
+  }
 }
 
 TEST_F(LayoutTest, DeadKeyHasNoTextAndLeavesTheNextKeyAlone) {

@@ -61,7 +61,7 @@ class VirtualKeyForEvent : public ::testing::TestWithParam<KeypadCase> {};
 
 TEST_P(VirtualKeyForEvent, FollowsWhatTheKeypadKeyProduces) {
   const auto& c = GetParam();
-  EXPECT_EQ(virtual_key_for_event(c.keycode, c.keysym), c.virtual_key);
+  EXPECT_EQ(follow_keypad(virtual_key_at(c.keycode), c.keysym), c.virtual_key);
 }
 
 INSTANTIATE_TEST_SUITE_P(Keypad, VirtualKeyForEvent,

@@ -1,10 +1,18 @@
 #include "x_driver.hpp"
 
+#include <poll.h>
+
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
+#include <thread>
 
 #include <X11/XKBlib.h>
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/extensions/record.h>
 
@@ -80,6 +88,194 @@ bool XDriver::has_record_extension() {
   int major = 0;
   int minor = 0;
   return XRecordQueryVersion(impl_->display, &major, &minor) != 0;
+}
+
+std::vector<unsigned> XDriver::keycodes_with(unsigned long keysym) {
+  Display* display = impl_->display;
+  XSync(display, False);
+  int first = 0;
+  int last = 0;
+  XDisplayKeycodes(display, &first, &last);
+  int per_keycode = 0;
+  KeySym* symbols =
+      XGetKeyboardMapping(display, static_cast<KeyCode>(first), last - first + 1, &per_keycode);
+  std::vector<unsigned> found;
+  for (int key = first; symbols != nullptr && key <= last; ++key) {
+    for (int i = 0; i < per_keycode; ++i) {
+      if (symbols[(key - first) * per_keycode + i] == keysym) {
+        found.push_back(static_cast<unsigned>(key));
+        break;
+      }
+    }
+  }
+  XFree(symbols);
+  return found;
+}
+
+namespace {
+
+std::string atom_name(Display* display, Atom atom) {
+  if (atom == 0) {
+    return "None";
+  }
+  char* name = XGetAtomName(display, atom);
+  std::string text = name != nullptr ? name : "";
+  XFree(name);
+  return text;
+}
+
+// Waits for an event of the type on the window, with a deadline; false on time-out.
+bool wait_for_event(Display* display, Window window, int type, XEvent* event,
+                    std::chrono::milliseconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  for (;;) {
+    if (XCheckTypedWindowEvent(display, window, type, event) != 0) {
+      return true;
+    }
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) {
+      return false;
+    }
+    pollfd watched{ConnectionNumber(display), POLLIN, 0};
+    poll(&watched, 1, static_cast<int>(std::min<long long>(left.count(), 50)));
+    XEventsQueued(display, QueuedAfterReading);
+  }
+}
+
+}  // namespace
+
+std::optional<XDriver::Answer> XDriver::convert_clipboard(const std::string& target) {
+  Display* display = impl_->display;
+  const Window window =
+      XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0);
+  const Atom clipboard = XInternAtom(display, "CLIPBOARD", False);
+  const Atom property = XInternAtom(display, "QUILLET_TEST_ANSWER", False);
+  XConvertSelection(display, clipboard, XInternAtom(display, target.c_str(), False), property,
+                    window, CurrentTime);
+  XFlush(display);
+  std::optional<Answer> answer;
+  XEvent event;
+  if (wait_for_event(display, window, SelectionNotify, &event, std::chrono::seconds(2)) &&
+      event.xselection.property != 0) {
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display, window, property, 0, 1 << 24, True, AnyPropertyType, &type,
+                           &format, &count, &after, &data) == Success) {
+      const std::size_t unit = format == 32 ? sizeof(long) : static_cast<std::size_t>(format / 8);
+      answer = Answer{atom_name(display, type),
+                      std::string(reinterpret_cast<const char*>(data), count * unit)};
+      XFree(data);
+    }
+  }
+  XDestroyWindow(display, window);
+  XSync(display, False);
+  return answer;
+}
+
+std::optional<std::string> XDriver::decode_text(const Answer& answer) {
+  Display* display = impl_->display;
+  std::string bytes = answer.bytes;
+  XTextProperty property{reinterpret_cast<unsigned char*>(bytes.data()),
+                         XInternAtom(display, answer.type.c_str(), False), 8,
+                         static_cast<unsigned long>(bytes.size())};
+  char** list = nullptr;
+  int count = 0;
+  if (Xutf8TextPropertyToTextList(display, &property, &list, &count) != Success || count < 1) {
+    return std::nullopt;
+  }
+  std::string text = list[0];
+  XFreeStringList(list);
+  return text;
+}
+
+struct ClipboardServer::Impl {
+  Display* display = nullptr;
+  Window window = 0;
+  std::vector<Form> forms;
+  std::atomic<bool> stopping{false};
+  mutable std::mutex lock;
+  std::vector<std::string> requests;
+  std::thread thread;
+
+  void answer(const XSelectionRequestEvent& request) {
+    const std::string target = atom_name(display, request.target);
+    {
+      std::lock_guard guard(lock);
+      requests.push_back(target);
+    }
+    XSelectionEvent notify{};
+    notify.type = SelectionNotify;
+    notify.requestor = request.requestor;
+    notify.selection = request.selection;
+    notify.target = request.target;
+    notify.time = request.time;
+    notify.property = 0;
+    if (target == "TARGETS") {
+      std::vector<Atom> atoms;
+      for (const Form& form : forms) {
+        atoms.push_back(XInternAtom(display, form.target.c_str(), False));
+      }
+      XChangeProperty(display, request.requestor, request.property, XA_ATOM, 32, PropModeReplace,
+                      reinterpret_cast<unsigned char*>(atoms.data()),
+                      static_cast<int>(atoms.size()));
+      notify.property = request.property;
+    }
+    for (const Form& form : forms) {
+      if (form.target == target) {
+        XChangeProperty(display, request.requestor, request.property,
+                        XInternAtom(display, form.type.c_str(), False), 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(form.bytes.data()),
+                        static_cast<int>(form.bytes.size()));
+        notify.property = request.property;
+      }
+    }
+    XSendEvent(display, request.requestor, False, 0, reinterpret_cast<XEvent*>(&notify));
+    XFlush(display);
+  }
+
+  void run() {
+    while (!stopping.load()) {
+      while (XPending(display) > 0) {
+        XEvent event;
+        XNextEvent(display, &event);
+        if (event.type == SelectionRequest) {
+          answer(event.xselectionrequest);
+        }
+      }
+      pollfd watched{ConnectionNumber(display), POLLIN, 0};
+      poll(&watched, 1, 20);
+    }
+  }
+};
+
+ClipboardServer::ClipboardServer(std::vector<Form> forms) : impl_(std::make_unique<Impl>()) {
+  impl_->forms = std::move(forms);
+  impl_->display = XOpenDisplay(nullptr);
+  if (impl_->display == nullptr) {
+    std::fprintf(stderr, "x_driver: cannot open $DISPLAY\n");
+    std::abort();
+  }
+  Display* display = impl_->display;
+  impl_->window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0);
+  XSetSelectionOwner(display, XInternAtom(display, "CLIPBOARD", False), impl_->window, CurrentTime);
+  XSync(display, False);
+  impl_->thread = std::thread([this] { impl_->run(); });
+}
+
+ClipboardServer::~ClipboardServer() {
+  impl_->stopping.store(true);
+  impl_->thread.join();
+  XDestroyWindow(impl_->display, impl_->window);
+  XCloseDisplay(impl_->display);
+}
+
+std::vector<std::string> ClipboardServer::requests() const {
+  std::lock_guard guard(impl_->lock);
+  return impl_->requests;
 }
 
 }  // namespace quillet::testing

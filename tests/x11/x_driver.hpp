@@ -3,6 +3,9 @@
 #pragma once
 
 #include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace quillet::testing {
 
@@ -29,6 +32,42 @@ class XDriver {
   void own_clipboard_silently();
 
   bool has_record_extension();
+
+  // The keycodes whose core mapping holds the keysym anywhere.
+  std::vector<unsigned> keycodes_with(unsigned long keysym);
+
+  // What the CLIPBOARD owner answers a requestor for the target: the answer's type and bytes;
+  // none when it refuses or does not answer within two seconds. No INCR.
+  struct Answer {
+    std::string type;
+    std::string bytes;
+  };
+  std::optional<Answer> convert_clipboard(const std::string& target);
+
+  // The answer's text as an Xlib application reads it (STRING, COMPOUND_TEXT, UTF8_STRING).
+  std::optional<std::string> decode_text(const Answer& answer);
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+// A CLIPBOARD owner on a connection and thread of its own that serves exactly the listed
+// forms, as an application would, and refuses every other target.
+class ClipboardServer {
+ public:
+  struct Form {
+    std::string target;
+    std::string type;
+    std::string bytes;
+  };
+  explicit ClipboardServer(std::vector<Form> forms);
+  ~ClipboardServer();
+  ClipboardServer(const ClipboardServer&) = delete;
+  ClipboardServer& operator=(const ClipboardServer&) = delete;
+
+  // The targets asked for so far, in order (TARGETS included).
+  std::vector<std::string> requests() const;
 
  private:
   struct Impl;

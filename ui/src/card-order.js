@@ -3,10 +3,14 @@
 
 export const ORDER_STORAGE_KEY = 'quillet_order'
 
+// The comparison of String.prototype.localeCompare, made once: asking localeCompare itself sets
+// up the locale's collation on every call, which a list of thousands cannot afford.
+const compareText = new Intl.Collator().compare
+
 // Newest first by `created_at`, compared as text with the locale-aware comparison, so "999" sorts
 // above "1000". Array sort is stable, so equal values (rows of one import) keep their file order.
 export function sortNewestFirst(list) {
-  return [...list].sort((a, b) => String(b.created_at).localeCompare(String(a.created_at)))
+  return [...list].sort((a, b) => compareText(String(b.created_at), String(a.created_at)))
 }
 
 // Where several snippets share an id, the last one in the list is the one that an id finds.

@@ -118,7 +118,22 @@ export function normalizeTables(html) {
   return doc.body.innerHTML
 }
 
-/** Flattens paragraphs inside code blocks, merges neighbouring code blocks, fixes their style. */
+// What the code element of an inserted code block may hold once the engine has rewritten its style
+// (it drops what the block already gives it and respells the rest).
+const CODE_ELEMENT_PROPERTIES = new Set(['white-space', 'white-space-collapse', 'text-wrap', 'text-wrap-mode', 'display'])
+
+function isRewrittenCodeElementStyle(style) {
+  const names = style
+    .split(';')
+    .map((declaration) => declaration.split(':')[0].trim().toLowerCase())
+    .filter((name) => name !== '')
+  return names.length > 0 && names.every((name) => CODE_ELEMENT_PROPERTIES.has(name))
+}
+
+/**
+ * Flattens paragraphs inside code blocks, merges neighbouring code blocks, fixes their style, and
+ * gives the code element of an inserted code block its own style back.
+ */
 export function normalizeCodeBlocks(html) {
   const doc = parse(html)
   for (const block of doc.querySelectorAll('pre p, pre div')) {
@@ -134,6 +149,9 @@ export function normalizeCodeBlocks(html) {
     }
   }
   for (const block of doc.querySelectorAll('pre')) block.setAttribute('style', CODE_BLOCK_STYLE)
+  for (const code of doc.querySelectorAll('pre > code[style]')) {
+    if (isRewrittenCodeElementStyle(code.getAttribute('style'))) code.setAttribute('style', CODE_ELEMENT_STYLE)
+  }
   return doc.body.innerHTML
 }
 
@@ -196,12 +214,60 @@ function cleanPastedNode(node) {
   ;[...node.childNodes].forEach(cleanPastedNode)
 }
 
+// What a browser engine writes into clipboard HTML that it re-serialises: the computed values of
+// the text properties where the source set none, which would force black text and the like
+// wherever the snippet is pasted. Written without blanks, as they are compared.
+export const ENGINE_DEFAULT_DECLARATIONS = new Set([
+  'caret-color:rgb(0,0,0)',
+  'color:rgb(0,0,0)',
+  '-webkit-tap-highlight-color:rgba(0,0,0,0.4)',
+  'font-style:normal',
+  'font-variant-caps:normal',
+  'font-variant-ligatures:normal',
+  'font-weight:400',
+  'letter-spacing:normal',
+  'orphans:auto',
+  'text-align:start',
+  'text-indent:0px',
+  'text-transform:none',
+  'white-space:normal',
+  'widows:auto',
+  'word-spacing:0px',
+  '-webkit-text-stroke-width:0px',
+  'text-decoration:none',
+  'text-decoration-thickness:initial',
+  'text-decoration-style:initial',
+  'text-decoration-color:initial',
+])
+
+// Takes the engine's computed defaults out of an element's style, the rest as it was written; a
+// span that carried nothing else goes too.
+function dropEngineDefaults(element) {
+  const style = element.getAttribute('style')
+  if (style === null) return
+  const pieces = style.split(';')
+  const kept = pieces.filter((piece) => !ENGINE_DEFAULT_DECLARATIONS.has(piece.replace(/\s+/g, '').toLowerCase()))
+  if (kept.length === pieces.length) return
+  const rest = kept
+    .map((piece) => piece.trim())
+    .filter((piece) => piece !== '')
+    .join('; ')
+  if (rest !== '') {
+    element.setAttribute('style', rest)
+  } else if (element.localName === 'span' && element.attributes.length === 1) {
+    element.replaceWith(...element.childNodes)
+  } else {
+    element.removeAttribute('style')
+  }
+}
+
 /** Cleans HTML taken from the clipboard down to the allowed elements and attributes. */
 export function sanitizePastedHtml(html) {
   let text = html
   for (const pattern of PASTE_STRIP_PATTERNS) text = text.replace(pattern, '')
   const doc = parse(text)
   ;[...doc.body.childNodes].forEach(cleanPastedNode)
+  doc.body.querySelectorAll('[style]').forEach(dropEngineDefaults)
   for (const table of doc.querySelectorAll('table')) table.setAttribute('style', PASTED_TABLE_STYLE)
   for (const cell of doc.querySelectorAll('table td, table th')) {
     const extra = cell.localName === 'th' ? HEADER_CELL_EXTRA : ''

@@ -3,6 +3,8 @@
 #include <xkbcommon/xkbcommon-x11.h>
 #include <xkbcommon/xkbcommon.h>
 
+#include "platform/x11/virtual_key_mapping.hpp"
+
 namespace quillet::x11 {
 namespace {
 
@@ -52,6 +54,7 @@ bool KeyTranslator::load(xcb_connection_t* connection) {
   if (!state) {
     return false;
   }
+  virtual_keys_ = LayoutVirtualKeys(keymap.get());
   keymap_ = std::move(keymap);
   state_ = std::move(state);
   return true;
@@ -59,14 +62,16 @@ bool KeyTranslator::load(xcb_connection_t* connection) {
 
 KeyMeaning KeyTranslator::translate(unsigned keycode, unsigned state) const {
   KeyMeaning meaning;
+  const unsigned group = (state >> kGroupShift) & kGroupBits;
   if (!state_) {
+    meaning.virtual_key = virtual_keys_.at(keycode, group);
     return meaning;
   }
   // The recorded state is the one from before the event, exactly what the key is read under.
   // Modifiers go in as depressed: the effective mask is what matters for the text.
-  xkb_state_update_mask(state_.get(), state & kModifierBits, 0, 0, 0, 0,
-                        (state >> kGroupShift) & kGroupBits);
+  xkb_state_update_mask(state_.get(), state & kModifierBits, 0, 0, 0, 0, group);
   meaning.keysym = xkb_state_key_get_one_sym(state_.get(), keycode);
+  meaning.virtual_key = follow_keypad(virtual_keys_.at(keycode, group), meaning.keysym);
   const int size = xkb_state_key_get_utf8(state_.get(), keycode, nullptr, 0);
   if (size > 0) {
     std::string text(static_cast<std::size_t>(size) + 1, '\0');

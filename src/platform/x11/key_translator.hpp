@@ -1,12 +1,15 @@
 // What a key produces under the server's current keymap and a recorded modifier and group
-// state: its keysym and its text. Computed on a private xkbcommon state, so the server's and the
-// applications' own state (a pending dead key, for instance) is never touched.
+// state: its virtual key as that group's layout names it, its keysym and its text. Computed on a
+// private xkbcommon state, so the server's and the applications' own state (a pending dead key, for
+// instance) is never touched.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
+
+#include "platform/x11/layout_virtual_keys.hpp"
 
 struct xcb_connection_t;
 struct xkb_context;
@@ -16,6 +19,8 @@ struct xkb_state;
 namespace quillet::x11 {
 
 struct KeyMeaning {
+  // The Windows virtual key, as the active group's layout names the key.
+  std::uint16_t virtual_key = 0;
   std::uint32_t keysym = 0;
   // None for keys without a character and for dead keys.
   std::optional<std::string> text;
@@ -49,6 +54,7 @@ class KeyTranslator {
   std::unique_ptr<xkb_context, ContextFree> context_;
   std::unique_ptr<xkb_keymap, KeymapFree> keymap_;
   std::unique_ptr<xkb_state, StateFree> state_;
+  LayoutVirtualKeys virtual_keys_;
   bool extension_ready_ = false;
 };
 

@@ -196,10 +196,9 @@ std::uint16_t virtual_key_at(unsigned keycode) {
   return keycode < kTable.size() ? kTable[keycode] : vk::kNone;
 }
 
-std::uint16_t virtual_key_for_event(unsigned keycode, std::uint32_t keysym) {
-  const std::uint16_t at_position = virtual_key_at(keycode);
-  if (!is_numpad_position(at_position)) {
-    return at_position;
+std::uint16_t follow_keypad(std::uint16_t key, std::uint32_t keysym) {
+  if (!is_numpad_position(key)) {
+    return key;
   }
   if (keysym >= kKp0 && keysym <= kKp9) {
     return static_cast<std::uint16_t>(vk::kNumpad0 + (keysym - kKp0));
@@ -231,7 +230,7 @@ std::uint16_t virtual_key_for_event(unsigned keycode, std::uint32_t keysym) {
     case kKpSeparator:
       return vk::kDecimal;
     default:
-      return at_position;
+      return key;
   }
 }
 

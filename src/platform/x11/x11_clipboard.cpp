@@ -21,7 +21,10 @@
 #include <variant>
 
 #include "log/logging.hpp"
+#include "platform/x11/compound_text.hpp"
 #include "platform/x11/html_part.hpp"
+#include "platform/x11/xlib_display.hpp"
+#include "text/unicode_text.hpp"
 
 namespace quillet {
 namespace {
@@ -55,7 +58,19 @@ struct ReadTask {
   std::promise<std::optional<std::string>> done;
 };
 
+// What a reader asks the owner for, in this order. An answer counts by its type alone: owners
+// exist that answer every target with the one form they hold (an image, say).
+enum class ReadTarget : std::uint8_t { Utf8String, TextPlainUtf8, String };
+constexpr std::array kReadTargets = {ReadTarget::Utf8String, ReadTarget::TextPlainUtf8,
+                                     ReadTarget::String};
+
 using Task = std::variant<OwnTask, ReadTask>;
+
+// One form of the owned payload as it goes out: its type and its bytes.
+struct Form {
+  xcb_atom_t type = XCB_ATOM_NONE;
+  std::shared_ptr<const std::string> bytes;
+};
 
 // An INCR transfer to one requestor: a chunk each time it deletes the property.
 struct Transfer {
@@ -96,6 +111,12 @@ class X11Clipboard::Owner {
   void start_next_task();
   void finish_own(bool owned);
   void finish_read(std::optional<std::string> text);
+  void ask_for(std::size_t target);
+  void on_answer(xcb_atom_t type, std::string bytes);
+  xcb_atom_t read_target_atom(ReadTarget target) const;
+  bool is_text_type(xcb_atom_t type) const;
+  std::optional<Form> form_for(xcb_atom_t target);
+  void set_owned(std::shared_ptr<const Payload> payload, xcb_timestamp_t since);
   void request_timestamp();
   void handle(const xcb_generic_event_t& event);
   void on_property(const xcb_property_notify_event_t& event);
@@ -114,13 +135,14 @@ class X11Clipboard::Owner {
   xcb_atom_t intern(std::string_view name);
   std::optional<std::string> take_read_property(xcb_atom_t* type);
 
+  std::unique_ptr<x11::XConnection> x_;
   xcb_connection_t* connection_ = nullptr;
   xcb_window_t window_ = 0;
   std::size_t incr_threshold_ = kIncrThreshold;
   std::size_t chunk_size_ = kIncrChunk;
   struct {
-    xcb_atom_t clipboard, targets, timestamp, utf8, text_plain, text_html, incr, stamp_property,
-        read_property;
+    xcb_atom_t clipboard, targets, timestamp, utf8, text_plain_utf8, text_plain, text, compound,
+        text_html, incr, stamp_property, read_property;
   } atoms_{};
 
   int wake_read_ = -1;
@@ -137,16 +159,26 @@ class X11Clipboard::Owner {
   std::optional<Task> current_;
   Step step_ = Step::None;
   SteadyClock::time_point step_deadline_;
+  xcb_timestamp_t read_time_ = 0;
+  std::size_t read_target_ = 0;  // index into kReadTargets
+  xcb_atom_t incoming_type_ = XCB_ATOM_NONE;
   std::string incoming_;
   std::shared_ptr<const Payload> owned_;
+  // The older forms of the owned text, made on first request.
+  std::optional<Form> latin1_;
+  std::optional<Form> compound_;
+  std::optional<Form> text_answer_;
   xcb_timestamp_t owned_since_ = 0;
   std::list<Transfer> transfers_;
 };
 
 X11Clipboard::Owner::Owner(const std::string& display_name) {
-  connection_ = xcb_connect(display_name.empty() ? nullptr : display_name.c_str(), nullptr);
+  // Through Xlib, whose converters make the older text forms; events are read with xcb.
+  x_ = x11::XConnection::open(display_name);
+  connection_ = x_ ? x_->xcb_owning_events() : nullptr;
   int fds[2];
-  if (xcb_connection_has_error(connection_) != 0 || pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) {
+  if (connection_ == nullptr || xcb_connection_has_error(connection_) != 0 ||
+      pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) {
     log::debug(log::kTargetKeyboard, "X11 clipboard: no display, the clipboard stays unused");
     dead_ = true;
     return;
@@ -163,7 +195,10 @@ X11Clipboard::Owner::Owner(const std::string& display_name) {
   atoms_.targets = intern("TARGETS");
   atoms_.timestamp = intern("TIMESTAMP");
   atoms_.utf8 = intern("UTF8_STRING");
-  atoms_.text_plain = intern("text/plain;charset=utf-8");
+  atoms_.text_plain_utf8 = intern("text/plain;charset=utf-8");
+  atoms_.text_plain = intern("text/plain");
+  atoms_.text = intern("TEXT");
+  atoms_.compound = intern("COMPOUND_TEXT");
   atoms_.text_html = intern("text/html");
   atoms_.incr = intern("INCR");
   atoms_.stamp_property = intern("QUILLET_TIMESTAMP");
@@ -195,9 +230,8 @@ X11Clipboard::Owner::~Owner() {
       close(fd);
     }
   }
-  if (connection_ != nullptr) {
-    xcb_disconnect(connection_);
-  }
+  connection_ = nullptr;
+  x_.reset();
 }
 
 xcb_atom_t X11Clipboard::Owner::intern(std::string_view name) {
@@ -373,17 +407,56 @@ void X11Clipboard::Owner::on_timestamp(xcb_timestamp_t time) {
         connection_, xcb_get_selection_owner(connection_, atoms_.clipboard), nullptr));
     const bool owned = owner && owner->owner == window_;
     if (owned) {
-      owned_ = task.payload;
-      owned_since_ = time;
+      set_owned(task.payload, time);
     }
     finish_own(owned);
   } else if (step_ == Step::ReadTimestamp) {
-    xcb_delete_property(connection_, window_, atoms_.read_property);
-    xcb_convert_selection(connection_, window_, atoms_.clipboard, atoms_.utf8, atoms_.read_property,
-                          time);
-    step_ = Step::ReadNotify;
-    step_deadline_ = SteadyClock::now() + kReadPatience;
+    read_time_ = time;
+    ask_for(0);
   }
+}
+
+void X11Clipboard::Owner::ask_for(std::size_t target) {
+  if (target >= kReadTargets.size()) {
+    finish_read(std::nullopt);  // no text in any form
+    return;
+  }
+  read_target_ = target;
+  xcb_delete_property(connection_, window_, atoms_.read_property);
+  xcb_convert_selection(connection_, window_, atoms_.clipboard,
+                        read_target_atom(kReadTargets[target]), atoms_.read_property, read_time_);
+  step_ = Step::ReadNotify;
+  step_deadline_ = SteadyClock::now() + kReadPatience;
+}
+
+xcb_atom_t X11Clipboard::Owner::read_target_atom(ReadTarget target) const {
+  switch (target) {
+    case ReadTarget::Utf8String:
+      return atoms_.utf8;
+    case ReadTarget::TextPlainUtf8:
+      return atoms_.text_plain_utf8;
+    case ReadTarget::String:
+      break;
+  }
+  return XCB_ATOM_STRING;
+}
+
+bool X11Clipboard::Owner::is_text_type(xcb_atom_t type) const {
+  return type == atoms_.utf8 || type == atoms_.text_plain_utf8 || type == XCB_ATOM_STRING;
+}
+
+// A whole answer: text when its type says so (STRING is Latin-1), else the next form is asked.
+void X11Clipboard::Owner::on_answer(xcb_atom_t type, std::string bytes) {
+  if (!is_text_type(type)) {
+    ask_for(read_target_ + 1);
+    return;
+  }
+  // Text ends at its first NUL character, as clipboard text always has.
+  const auto nul = bytes.find('\0');
+  if (nul != std::string::npos) {
+    bytes.resize(nul);
+  }
+  finish_read(type == XCB_ATOM_STRING ? text::from_latin1(bytes) : std::move(bytes));
 }
 
 void X11Clipboard::Owner::finish_own(bool owned) {
@@ -398,13 +471,6 @@ void X11Clipboard::Owner::finish_read(std::optional<std::string> text) {
   step_ = Step::None;
   incoming_.clear();
   incoming_.shrink_to_fit();
-  if (text) {
-    // Text ends at its first NUL character, as clipboard text always has.
-    const auto nul = text->find('\0');
-    if (nul != std::string::npos) {
-      text->resize(nul);
-    }
-  }
   if (current_) {
     std::get<ReadTask>(*current_).done.set_value(std::move(text));
     current_.reset();
@@ -429,8 +495,7 @@ void X11Clipboard::Owner::handle(const xcb_generic_event_t& event) {
       const auto& clear = reinterpret_cast<const xcb_selection_clear_event_t&>(event);
       if (clear.selection == atoms_.clipboard && clear.owner == window_) {
         // Another client took the clipboard: ours is no longer served.
-        owned_.reset();
-        owned_since_ = 0;
+        set_owned(nullptr, 0);
       }
       break;
     }
@@ -448,11 +513,19 @@ void X11Clipboard::Owner::on_property(const xcb_property_notify_event_t& event) 
       xcb_atom_t type = XCB_ATOM_NONE;
       auto chunk = take_read_property(&type);
       if (!chunk) {
-        finish_read(std::nullopt);
+        ask_for(read_target_ + 1);
       } else if (chunk->empty()) {
-        finish_read(std::move(incoming_));
+        on_answer(incoming_type_, std::move(incoming_));
       } else {
-        incoming_ += *chunk;
+        // The chunks carry the real type; what is not text is drained unkept.
+        if (incoming_type_ == XCB_ATOM_NONE) {
+          incoming_type_ = type;
+        }
+        if (type == incoming_type_ && is_text_type(type)) {
+          incoming_ += *chunk;
+        } else {
+          incoming_type_ = atoms_.incr;  // mixed or not text: never taken as text
+        }
         step_deadline_ = SteadyClock::now() + kReadPatience;
       }
     }
@@ -501,19 +574,24 @@ void X11Clipboard::Owner::on_selection_notify(const xcb_selection_notify_event_t
     return;
   }
   if (event.property == XCB_ATOM_NONE) {
-    finish_read(std::nullopt);  // the owner has no UTF-8 text
+    ask_for(read_target_ + 1);  // the owner refused this form
     return;
   }
   xcb_atom_t type = XCB_ATOM_NONE;
-  auto text = take_read_property(&type);
-  if (text && type == atoms_.incr) {
+  auto answer = take_read_property(&type);
+  if (answer && type == atoms_.incr) {
     // Deleting the property (done by the read) asks the owner for the first chunk.
     step_ = Step::ReadIncr;
     step_deadline_ = SteadyClock::now() + kReadPatience;
+    incoming_type_ = XCB_ATOM_NONE;
     incoming_.clear();
     return;
   }
-  finish_read(std::move(text));
+  if (!answer) {
+    ask_for(read_target_ + 1);
+    return;
+  }
+  on_answer(type, std::move(*answer));
 }
 
 void X11Clipboard::Owner::on_selection_request(const xcb_selection_request_event_t& request) {
@@ -527,8 +605,9 @@ void X11Clipboard::Owner::on_selection_request(const xcb_selection_request_event
 bool X11Clipboard::Owner::serve(const xcb_selection_request_event_t& request, xcb_atom_t property) {
   const xcb_atom_t target = request.target;
   if (target == atoms_.targets) {
-    std::vector<xcb_atom_t> targets{atoms_.targets, atoms_.timestamp, atoms_.utf8,
-                                    atoms_.text_plain};
+    std::vector<xcb_atom_t> targets{
+        atoms_.targets,    atoms_.timestamp, atoms_.utf8, atoms_.text_plain_utf8,
+        atoms_.text_plain, XCB_ATOM_STRING,  atoms_.text, atoms_.compound};
     if (owned_->html) {
       targets.push_back(atoms_.text_html);
     }
@@ -539,16 +618,14 @@ bool X11Clipboard::Owner::serve(const xcb_selection_request_event_t& request, xc
     put(request.requestor, property, XCB_ATOM_INTEGER, 32, 1, &owned_since_);
     return true;
   }
-  std::shared_ptr<const std::string> data;
-  if (target == atoms_.utf8 || target == atoms_.text_plain) {
-    data = std::shared_ptr<const std::string>(owned_, &owned_->text);
-  } else if (target == atoms_.text_html && owned_->html) {
-    data = std::shared_ptr<const std::string>(owned_, &*owned_->html);
-  } else {
+  std::optional<Form> form = form_for(target);
+  if (!form) {
     return false;
   }
+  const xcb_atom_t type = form->type;
+  std::shared_ptr<const std::string> data = std::move(form->bytes);
   if (data->size() <= incr_threshold_) {
-    put(request.requestor, property, target, 8, data->size(), data->data());
+    put(request.requestor, property, type, 8, data->size(), data->data());
     return true;
   }
   // Too large for one request: announce the size, then a chunk per deletion of the property.
@@ -559,9 +636,48 @@ bool X11Clipboard::Owner::serve(const xcb_selection_request_event_t& request, xc
   transfers_.remove_if([&](const Transfer& transfer) {
     return transfer.requestor == request.requestor && transfer.property == property;
   });
-  transfers_.push_back(Transfer{request.requestor, property, target, std::move(data), 0, false,
+  transfers_.push_back(Transfer{request.requestor, property, type, std::move(data), 0, false,
                                 SteadyClock::now() + kTransferPatience});
   return true;
+}
+
+// The owned payload in the form a target names, and the type it goes out with; none for a
+// target not served.
+std::optional<Form> X11Clipboard::Owner::form_for(xcb_atom_t target) {
+  const std::string& text = owned_->text;
+  if (target == atoms_.utf8 || target == atoms_.text_plain_utf8 || target == atoms_.text_plain) {
+    // Plain "text/plain" goes out as UTF-8, the encoding of today's desktop locales.
+    return Form{target, std::shared_ptr<const std::string>(owned_, &text)};
+  }
+  if (target == atoms_.text_html && owned_->html) {
+    return Form{target, std::shared_ptr<const std::string>(owned_, &*owned_->html)};
+  }
+  if (target == XCB_ATOM_STRING) {
+    if (!latin1_) {
+      latin1_ = Form{XCB_ATOM_STRING, std::make_shared<const std::string>(text::to_latin1(text))};
+    }
+    return latin1_;
+  }
+  const bool compound = target == atoms_.compound;
+  if (compound || target == atoms_.text) {
+    std::optional<Form>& cache = compound ? compound_ : text_answer_;
+    if (!cache) {
+      auto encoded = x11::encode_for_x(
+          x_->display(), text,
+          compound ? x11::TextStyle::CompoundText : x11::TextStyle::StringWhereLatin1);
+      cache = Form{encoded.type, std::make_shared<const std::string>(std::move(encoded.bytes))};
+    }
+    return cache;
+  }
+  return std::nullopt;
+}
+
+void X11Clipboard::Owner::set_owned(std::shared_ptr<const Payload> payload, xcb_timestamp_t since) {
+  owned_ = std::move(payload);
+  owned_since_ = since;
+  latin1_.reset();
+  compound_.reset();
+  text_answer_.reset();
 }
 
 void X11Clipboard::Owner::advance(Transfer& transfer) {

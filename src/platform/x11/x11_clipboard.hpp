@@ -1,8 +1,10 @@
 // The desktop clipboard on X11: the CLIPBOARD selection. One owner thread with its own connection
-// and a hidden window serves the selection for as long as Quillet owns it (TARGETS, TIMESTAMP,
-// UTF8_STRING, "text/plain;charset=utf-8", and "text/html" for HTML payloads; large payloads in
-// INCR chunks) and drops its payload when another client takes the selection. Reading asks the
-// current owner for UTF-8 text and gives none on time-out, without an owner or without text.
+// and a hidden window serves the selection for as long as Quillet owns it, in every usual text
+// form (UTF8_STRING, "text/plain;charset=utf-8", "text/plain", STRING as Latin-1, TEXT,
+// COMPOUND_TEXT), and "text/html" for HTML payloads; large payloads in INCR chunks. It drops its
+// payload when another client takes the selection. Reading asks the current owner for
+// UTF8_STRING, then "text/plain;charset=utf-8", then STRING, and takes an answer only when its
+// type is one of these; none on time-out, without an owner or without text.
 #pragma once
 
 #include <memory>

@@ -4,7 +4,6 @@
 
 #include "log/logging.hpp"
 #include "platform/x11/key_translator.hpp"
-#include "platform/x11/virtual_key_mapping.hpp"
 #include "platform/x11/xlib_display.hpp"
 
 namespace quillet {
@@ -86,7 +85,7 @@ InputEvent to_input_event(HookSession& session, const xEvent& event) {
   follow_keymap_changes(session);
   const unsigned keycode = event.u.u.detail;
   x11::KeyMeaning meaning = session.translator.translate(keycode, event.u.keyButtonPointer.state);
-  input.key = x11::virtual_key_for_event(keycode, meaning.keysym);
+  input.key = meaning.virtual_key;
   if (type == KeyPress) {
     input.kind = kKeyPressKind;
     input.text = std::move(meaning.text);

@@ -1,8 +1,9 @@
 // The global input hook on X11. An X RECORD context observes every key press, key release,
 // pointer motion, button and wheel event of the whole desktop; nothing is grabbed, so the focused
-// application receives every event unchanged. Keys are reported by the Windows virtual key at
-// their position and with the text they produce under the server's current keymap and the
-// recorded modifier and group state; the keymap is read again whenever the server changes it.
+// application receives every event unchanged. Keys are reported by their Windows virtual key as
+// the active group's layout names them (layout_virtual_keys.hpp) and with the text they produce
+// under the server's current keymap and the recorded modifier and group state; the keymap is
+// read again whenever the server changes it.
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,6 @@
 #include "platform/x11/xlib_display.hpp"
 
+#include <X11/Xlib-xcb.h>
 #include <X11/Xlib.h>
 
 #include <cstdlib>
@@ -25,6 +26,11 @@ XConnection::~XConnection() {
   if (display_ != nullptr) {
     XCloseDisplay(display_);
   }
+}
+
+xcb_connection_t* XConnection::xcb_owning_events() const {
+  XSetEventQueueOwner(display_, XCBOwnsEventQueue);
+  return XGetXCBConnection(display_);
 }
 
 void XConnection::on_lost(_XDisplay* /*display*/, void* self) {

@@ -7,6 +7,7 @@
 #include <string>
 
 struct _XDisplay;
+struct xcb_connection_t;
 
 namespace quillet::x11 {
 
@@ -20,6 +21,10 @@ class XConnection {
   XConnection& operator=(const XConnection&) = delete;
 
   _XDisplay* display() const { return display_; }
+
+  // The connection underneath, with its events left to xcb: for code that reads events with
+  // xcb and calls Xlib only for what xcb lacks (text conversions).
+  xcb_connection_t* xcb_owning_events() const;
 
   // True once the connection has failed (server gone); its requests then do nothing.
   bool lost() const { return lost_.load(); }

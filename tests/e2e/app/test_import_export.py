@@ -6,6 +6,7 @@ import json
 import os
 import stat
 import sys
+import time
 import unittest
 from pathlib import Path
 
@@ -102,6 +103,26 @@ class ImportExport(DesktopTest):
         wait_for(lambda: not driver.find_all(".bottom-toast"), "the bottom message to go")
         picture = self.desktop.capture("window-with-cards.png", self.desktop.main_window())
         self.assertEqual(picture.read_bytes()[:8], b"\x89PNG\r\n\x1a\n")
+
+    def test_keys_behind_the_open_conflict_dialog_reach_nothing(self):
+        self.desktop.store_snippets([stored_snippet(1, "alpha", "old alpha")])
+        csv_file = self.desktop.home / "incoming.csv"
+        csv_file.write_bytes(template_csv([("alpha", "", "new alpha"), ("gamma", "", "gamma")]))
+        driver = self.open_page()
+        driver.click(driver.button(" 导入 "))
+        self.desktop.answer_file_chooser("打开", csv_file)
+        driver.wait_for_element(".conflict-dialog")
+        # The import button that opened the dialog no longer has the keys: Enter and Space
+        # start no second import, and Tab stays on the dialog's two buttons.
+        window = self.desktop.main_window()
+        self.desktop.session.focus(window)
+        self.desktop.session.key("Return", "space", "Tab", "Tab", "Tab")
+        time.sleep(1.5)
+        self.assertIsNone(self.desktop.session.find_window("^打开$"), "a second file chooser")
+        self.assertEqual(driver.execute("return document.activeElement.textContent.trim()"),
+                         "全部跳过")
+        driver.click(driver.button(" 全部跳过 "))
+        self.wait_for_toast(driver, "成功导入 1 条 新增 1 跳过 1")
 
     def test_cancelled_choosers_end_the_flows_quietly(self):
         self.desktop.store_snippets([stored_snippet(1, "alpha", "text")])

@@ -4,6 +4,7 @@ The real listener, key sender and clipboard run in the expansion harness with a 
 folder; the target is a GTK window with a plain-text field that writes its content to a file.
 """
 
+import contextlib
 import json
 import subprocess
 import sys
@@ -17,6 +18,9 @@ sys.path.insert(0, str(Path(__file__).resolve().parent.parent / "support"))
 from harness import HarnessError, Session, build_dir, wait_for  # noqa: E402
 
 PLAIN = "Hello, world!"
+LATIN1 = "Grüße aus Köln"
+# Only a PNG's signature and header: an owner that holds an image and nothing else.
+PNG = b"\x89PNG\r\n\x1a\n\x00\x00\x00\rIHDR\x00\x00\x00\x01\x00\x00\x00\x01"
 HTML = "<p><b>Best</b> regards</p><p>Ann &amp; Bob</p>"
 HTML_AS_TEXT = "Best regards\r\n\r\nAnn & Bob"
 # GTK turns the clipboard's CR LF into its own line feeds when it pastes.
@@ -28,6 +32,13 @@ SNIPPETS = [
     {"id": "1700000000000-0001", "trigger": "hello", "content": PLAIN, "tag": "greeting",
      "created_at": "1700000000", "updated_at": "1700000000"},
     {"id": "1700000000000-0002", "trigger": "sig", "content": HTML, "tag": "signature",
+     "created_at": "1700000000", "updated_at": "1700000000"},
+    {"id": "1700000000000-0003", "trigger": "gruss", "content": LATIN1, "tag": "Latin-1",
+     "created_at": "1700000000", "updated_at": "1700000000"},
+    # Letters that QWERTZ and AZERTY have at other keys than US keyboards.
+    {"id": "1700000000000-0004", "trigger": "hey", "content": "Hey there", "tag": "QWERTZ",
+     "created_at": "1700000000", "updated_at": "1700000000"},
+    {"id": "1700000000000-0005", "trigger": "quoi", "content": "Quoi de neuf", "tag": "AZERTY",
      "created_at": "1700000000", "updated_at": "1700000000"},
 ]
 
@@ -187,6 +198,31 @@ class ExpansionTest(unittest.TestCase):
                  "the earlier clipboard text to be back")
         self.assertNotIn(b"text/html", self.session.clipboard("TARGETS") or b"")
 
+    def test_older_applications_read_the_pasted_text_as_string_and_text(self):
+        self.expand("keep gruss", "Tab")
+        self.wait_content("keep " + LATIN1)
+        self.assertEqual(self.session.clipboard("STRING"), LATIN1.encode("latin-1"))
+        self.assertEqual(self.session.clipboard("TEXT"), LATIN1.encode("latin-1"))
+        self.assertEqual(self.session.clipboard("UTF8_STRING"), LATIN1.encode())
+
+    def test_html_snippet_restores_latin1_text_offered_only_as_string(self):
+        self.session.own_clipboard("café".encode("latin-1"), target="STRING")
+        self.expand("keep sig", "Tab")
+        self.wait_content("keep " + HTML_AS_PASTED)
+        wait_for(lambda: self.session.clipboard() == "café".encode(),
+                 "the earlier Latin-1 text to be back")
+        self.assertEqual(self.session.clipboard("STRING"), "café".encode("latin-1"))
+        self.assertNotIn(b"text/html", self.session.clipboard("TARGETS") or b"")
+
+    def test_html_snippet_never_takes_an_image_for_text(self):
+        # xclip answers every target with its image: only the answer's type tells.
+        self.session.own_clipboard(PNG, target="image/png")
+        self.expand("keep sig", "Tab")
+        self.wait_content("keep " + HTML_AS_PASTED)
+        # Nothing was read as text, so nothing was put back: the payload stays.
+        self.assertEqual(self.session.clipboard("UTF8_STRING"), HTML_AS_TEXT.encode())
+        self.assertEqual(self.session.clipboard("text/html"), HTML_PART.encode())
+
     def test_html_snippet_offers_text_html_when_nothing_was_to_restore(self):
         # An empty clipboard (its last owner ended): nothing to put back, so the payload stays.
         self.session.end(self.session.own_clipboard(b"short-lived"))
@@ -196,6 +232,45 @@ class ExpansionTest(unittest.TestCase):
         self.assertEqual(self.session.clipboard("text/html"), HTML_PART.encode())
         self.assertEqual(self.session.clipboard("UTF8_STRING"), HTML_AS_TEXT.encode())
         self.assertIn(b"text/html", self.session.clipboard("TARGETS") or b"")
+
+    @contextlib.contextmanager
+    def layout(self, name: str):
+        """The desktop's keyboard layout, for the block; the US layout afterwards."""
+        self.session.run(["setxkbmap", "-layout", name])
+        try:
+            yield
+        finally:
+            self.session.run(["setxkbmap", "-layout", "us"])
+
+    def test_german_and_french_users_expand_triggers_by_their_letters(self):
+        # xdotool presses the keys that type the text under the layout, as their users do.
+        with self.layout("de"):
+            self.expand("keep hey", "Tab")
+            self.wait_content("keep Hey there")
+        with self.layout("fr"):
+            self.expand(" quoi", "Tab")
+            self.wait_content("keep Hey there Quoi de neuf")
+        self.assertEqual(self.harness.count("✅ 命中: 'hey' → 'hey'"), 1)
+        self.assertEqual(self.harness.count("✅ 命中: 'quoi' → 'quoi'"), 1)
+
+    def test_the_german_minus_key_is_no_trigger_key(self):
+        # It sits where US keyboards have "/", but types "-": part of the word, not its end.
+        misses = self.harness.count("⏭️ 未命中")
+        with self.layout("de"):
+            self.session.type_text("keep hello")
+            self.session.key("minus")
+            self.expand_keys("Tab")
+        self.assertEqual(self.harness.count("⏭️ 未命中"), misses + 1)
+        self.wait_content("keep hello-\t")
+
+    def test_russian_users_expand_triggers_typed_at_the_us_positions(self):
+        # The keys of h, e, l, l, o type "руддщ"; with no Latin group the paste needs a key that
+        # types "v", bound for the moment.
+        hits = self.harness.count("✅ 命中: 'hello' → 'hello'")
+        with self.layout("ru"):
+            self.expand("лууз руддщ", "Tab")
+            self.wait_content("лууз " + PLAIN)
+        self.assertEqual(self.harness.count("✅ 命中: 'hello' → 'hello'"), hits + 1)
 
     def test_unknown_word_changes_nothing(self):
         self.expand("keep nothing", "Tab")

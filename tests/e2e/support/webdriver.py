@@ -25,7 +25,8 @@ STALE = "stale element reference"
 STALE_LOOKUP_TRIES = 20
 
 # WebDriver's key codes (W3C "Keys" table).
-KEYS = {"Enter": "\ue007", "Tab": "\ue004", "Escape": "\ue00c", "Backspace": "\ue003"}
+KEYS = {"Enter": "\ue007", "Tab": "\ue004", "Escape": "\ue00c", "Backspace": "\ue003",
+        "ArrowDown": "\ue015", "End": "\ue010", "Control": "\ue009", "Shift": "\ue008"}
 
 
 class WebDriverError(AssertionError):
@@ -146,6 +147,25 @@ class WebDriver:
 
     def send_keys(self, element: str, text: str) -> None:
         self.command("POST", f"/element/{element}/value", {"text": text})
+
+    def press(self, *keys: str, held: tuple[str, ...] = ()) -> None:
+        """Presses and releases each key in turn (KEYS names or characters) to the focused
+        element, as a keyboard does, with the `held` keys down throughout."""
+        codes = [KEYS.get(k, k) for k in keys]
+        down = [KEYS.get(k, k) for k in held]
+        actions = [{"type": "keyDown", "value": k} for k in down]
+        for code in codes:
+            actions += [{"type": "keyDown", "value": code}, {"type": "keyUp", "value": code}]
+        actions += [{"type": "keyUp", "value": k} for k in reversed(down)]
+        self.command("POST", "/actions", {"actions": [{"type": "key", "id": "keyboard",
+                                                       "actions": actions}]})
+
+    def click_at(self, x: float, y: float) -> None:
+        """A mouse click at a point of the page's viewport."""
+        self.command("POST", "/actions", {"actions": [{
+            "type": "pointer", "id": "mouse", "parameters": {"pointerType": "mouse"},
+            "actions": [{"type": "pointerMove", "x": int(x), "y": int(y), "origin": "viewport"},
+                        {"type": "pointerDown", "button": 0}, {"type": "pointerUp", "button": 0}]}]})
 
     def text(self, element: str) -> str:
         return self.command("GET", f"/element/{element}/text")

@@ -144,3 +144,12 @@ export function insertLineBreak(root, selection) {
 export function anchorInside(root, selection) {
   return Boolean(selection && selection.rangeCount > 0 && selection.anchorNode && root.contains(selection.anchorNode))
 }
+
+/** Puts a collapsed caret at `offset` of `node`. */
+export function placeCaret(selection, node, offset) {
+  const range = node.ownerDocument.createRange()
+  range.setStart(node, offset)
+  range.collapse(true)
+  selection.removeAllRanges()
+  selection.addRange(range)
+}

@@ -437,6 +437,113 @@ describe('inserts', () => {
   })
 })
 
+describe('leaving a block that ends the content', () => {
+  const textOutside = (page, text) =>
+    page.evaluate((t) => {
+      const doc = new DOMParser().parseFromString(window.harness.value(), 'text/html')
+      const holder = [...doc.body.querySelectorAll('*')].find((el) => el.childNodes.length && [...el.childNodes].some((n) => n.nodeType === 3 && n.data.includes(t)))
+      return holder ? holder.closest('pre, table, blockquote') === null : null
+    }, text)
+
+  it('ArrowDown, Enter on an empty last line and a click below each lead out of a final code block', async () => {
+    for (const leave of ['ArrowDown', 'Enter', 'click']) {
+      const page = await openEditor('<p>first</p>')
+      await select(page)
+      await button(page, '代码块').click()
+      await page.waitForFunction(() => window.harness.value().includes('<pre'))
+      await page.keyboard.type('code')
+      if (leave === 'ArrowDown') await page.keyboard.press('ArrowDown')
+      if (leave === 'Enter') {
+        await page.keyboard.press('Enter')
+        await page.keyboard.press('Enter')
+      }
+      if (leave === 'click') {
+        const area = await page.locator('.editor-body').boundingBox()
+        await page.mouse.click(area.x + 40, area.y + area.height - 8)
+      }
+      await page.keyboard.type('after')
+      const bound = await assertValueFollowsArea(page)
+      assert.equal(await textOutside(page, 'after'), true, `${leave}: ${bound}`)
+      // The code keeps its one line: the empty line that Enter made is gone again.
+      assert.match(bound, /<code[^>]*>code<\/code><\/pre><p>after<\/p>$/, leave)
+      await page.close()
+    }
+  })
+
+  it('a list meant for after a final code block lands after it', async () => {
+    const page = await openEditor('<pre><code>x</code></pre>')
+    await page.evaluate(() => {
+      const code = document.querySelector('.editor-body code')
+      document.querySelector('.editor-body').focus()
+      window.getSelection().collapse(code.firstChild, 1)
+    })
+    await page.keyboard.press('ArrowDown')
+    await button(page, '无序列表').click()
+    await page.keyboard.type('item')
+    const bound = await assertValueFollowsArea(page)
+    // After the block, not in it (the engine makes a list from a paragraph its own way).
+    assert.equal(await textOutside(page, 'item'), true, bound)
+    assert.match(bound, /<\/pre>(<p><\/p>)?<ul><li>item(<br>)?<\/li><\/ul>(<p><\/p>)?$/)
+    await page.close()
+  })
+
+  it('a final quote and a final table are left by Enter on an empty last line and by a click below', async () => {
+    for (const [content, caretIn] of [
+      ['<blockquote>quoted</blockquote>', 'blockquote'],
+      ['<table><tbody><tr><td>a</td><td>b</td></tr></tbody></table>', 'td:last-child'],
+    ]) {
+      for (const leave of ['Enter', 'click']) {
+        const page = await openEditor(content)
+        await page.evaluate((sel) => {
+          const holder = document.querySelector(`.editor-body ${sel}`)
+          document.querySelector('.editor-body').focus()
+          window.getSelection().collapse(holder.lastChild, holder.lastChild.length)
+        }, caretIn)
+        if (leave === 'Enter') {
+          await page.keyboard.press('Enter')
+          await page.keyboard.press('Enter')
+        } else {
+          const area = await page.locator('.editor-body').boundingBox()
+          await page.mouse.click(area.x + 40, area.y + area.height - 8)
+        }
+        await page.keyboard.type('after')
+        const bound = await assertValueFollowsArea(page)
+        assert.equal(await textOutside(page, 'after'), true, `${caretIn} ${leave}: ${bound}`)
+        assert.match(bound, /(quoted<\/blockquote>|b<\/td><\/tr><\/tbody><\/table>)<p>after<\/p>$/, `${caretIn} ${leave}`)
+        await page.close()
+      }
+    }
+  })
+})
+
+describe('the editor dialogs', () => {
+  it('keep the Markdown dialog inside a small window, its body scrolling', async () => {
+    const page = await openEditor('<p>x</p>')
+    await page.setViewportSize({ width: 720, height: 500 })
+    await select(page)
+    await button(page, 'Markdown 表格').click()
+    await page.waitForFunction(() => document.activeElement?.classList.contains('md-textarea'))
+    const columns = Array.from({ length: 20 }, (_, i) => `列${i + 1}`)
+    await page.keyboard.type(`| ${columns.join(' | ')} |`)
+    await page.waitForFunction(() => document.querySelectorAll('.col-width-input').length === 20)
+    const parts = await page.evaluate(() =>
+      Object.fromEntries(['.modal-box', '.modal-header', '.modal-footer'].map((sel) => {
+        const box = document.querySelector(sel).getBoundingClientRect()
+        return [sel, { top: box.top, bottom: box.bottom }]
+      })),
+    )
+    for (const [part, box] of Object.entries(parts)) assert.ok(box.top >= 0 && box.bottom <= 500, `${part} ${JSON.stringify(box)}`)
+    // What does not fit is reached by scrolling the body: the last width field and the button.
+    const body = page.locator('.modal-box .dialog-body')
+    assert.ok(await body.evaluate((el) => el.scrollHeight > el.clientHeight))
+    await page.locator('.col-width-input').last().scrollIntoViewIfNeeded()
+    await page.locator('.col-width-input').last().fill('7')
+    await page.locator('.btn-confirm').click()
+    await page.waitForFunction(() => document.querySelector('.editor-body table'))
+    await page.close()
+  })
+})
+
 describe('paste', () => {
   it('inserts cleaned HTML when the clipboard offers it', async () => {
     const page = await openEditor('<p>start </p>')

@@ -126,6 +126,86 @@ describe('dragging cards', () => {
   })
 })
 
+describe('a long list', () => {
+  const COUNT = 10000
+  // Newest first: snippet n is the (COUNT - n)-th card.
+  const longList = () =>
+    Array.from({ length: COUNT }, (_, n) => snippet(`${1700000000 + n}000-${String(n % 10000).padStart(4, '0')}`, `t${n}`, String(1700000000 + n), `描述 ${n}`))
+  const idOf = (n) => `${1700000000 + n}000-${String(n % 10000).padStart(4, '0')}`
+
+  async function openLongList() {
+    bridge = createBridgeDouble({ snippets: longList() })
+    const page = await harness.open()
+    await page.evaluate((key) => localStorage.removeItem(key), ORDER)
+    await page.reload()
+    await page.locator('.snippet-card').first().waitFor()
+    await page.waitForTimeout(100)
+    return page
+  }
+
+  test('keeps only the cards near the view in the document, the page as tall as the whole list', async () => {
+    const page = await openLongList()
+    const cards = await page.locator('.snippet-card').count()
+    assert.ok(cards > 0 && cards < 200, `${cards} cards in the document`)
+    const first = await page.locator('.snippet-card').first().boundingBox()
+    const rows = Math.ceil(COUNT / 3)
+    const height = await page.evaluate(() => document.documentElement.scrollHeight)
+    assert.ok(height > rows * first.height, `${height} px for ${rows} rows of ${first.height} px`)
+
+    // At the end of the page stand the oldest snippets, in their order, three to a row: the
+    // 10,000th alone in the last row.
+    await page.evaluate(() => window.scrollTo(0, document.documentElement.scrollHeight))
+    await page.waitForFunction((id) => document.querySelector(`[data-id="${id}"]`) !== null, idOf(0))
+    const last = await page.$$eval('.snippet-card', (all) => all.slice(-4).map((c) => [c.querySelector('.card-trigger').textContent, Math.round(c.getBoundingClientRect().top)]))
+    assert.deepEqual(last.map(([trigger]) => trigger), ['t3', 't2', 't1', 't0'])
+    assert.deepEqual(last.map(([, top]) => top === last[0][1]), [true, true, true, false])
+    assert.ok(await page.locator('.snippet-card').count() < 200)
+    await page.close()
+  })
+
+  test('a drag carries the first card deep into the list and stores the whole order', async () => {
+    const page = await openLongList()
+    const cards = page.locator('.snippet-card')
+    await cards.first().hover()
+    const grip = await cards.first().locator('.drag-handle').boundingBox()
+    await page.mouse.move(grip.x + grip.width / 2, grip.y + grip.height / 2)
+    await page.mouse.down()
+    await page.mouse.move(grip.x + 40, grip.y + 60, { steps: 5 })
+    await page.mouse.move(550, 400, { steps: 10 })
+    // Wheel turns while the card is held carry the view far down the list.
+    for (let i = 0; i < 40; i++) {
+      await page.mouse.wheel(0, 4000)
+      await page.waitForTimeout(30)
+    }
+    await page.mouse.move(560, 420, { steps: 5 })
+    await page.waitForTimeout(400)
+    const placeholder = await page.evaluate(() => {
+      const ghost = document.querySelector('.snippet-card.sortable-ghost')
+      const before = ghost.previousElementSibling
+      return { before: before?.dataset.id ?? null, scrolled: window.scrollY }
+    })
+    await page.mouse.up()
+    await page.waitForTimeout(300)
+
+    const stored = JSON.parse(await page.evaluate((key) => localStorage.getItem(key), ORDER))
+    assert.equal(stored.length, COUNT)
+    assert.equal(new Set(stored).size, COUNT)
+    const moved = idOf(COUNT - 1)
+    const at = stored.indexOf(moved)
+    assert.ok(at > 1000, `the card was dropped at ${at}, the view at ${placeholder.scrolled} px`)
+    assert.equal(stored[at - 1], placeholder.before)
+    // Every other card keeps its order around the moved one.
+    const others = Array.from({ length: COUNT - 1 }, (_, k) => idOf(COUNT - 2 - k))
+    assert.deepEqual(stored.filter((id) => id !== moved), others)
+    assert.equal(await page.locator('.sortable-fallback, .sortable-ghost, .sortable-drag').count(), 0)
+
+    // The page shows what it stored: the card stands after its new neighbour.
+    const shown = await page.evaluate((id) => document.querySelector(`[data-id="${id}"]`)?.previousElementSibling?.dataset.id, moved)
+    assert.equal(shown, stored[at - 1])
+    await page.close()
+  })
+})
+
 describe('the look', () => {
   test('the document loads one script module and one style sheet from ./assets/', async () => {
     const html = await readFile(join(harness.distDir, 'index.html'), 'utf8')
@@ -221,6 +301,128 @@ describe('the look', () => {
     assert.equal((await style('.save-btn', ['backgroundColor'])).backgroundColor, 'oklch(0.623 0.214 259.815)')
     assert.equal(await page.evaluate(() => document.body.style.overflow), 'hidden')
     if (artefacts) await page.screenshot({ path: join(artefacts, 'dialog-1100.png') })
+    await page.close()
+  })
+})
+
+describe('dialogs', () => {
+  const activeIn = (page, selector) => page.evaluate((sel) => document.activeElement?.closest(sel) !== null, selector)
+  const activeClass = (page) => page.evaluate(() => document.activeElement?.className ?? '')
+
+  test('the page behind an open dialog takes no keys and no focus; Tab goes round the dialog', async () => {
+    const page = await openPage(fiveSnippets())
+    // The import button that opened the conflict dialog keeps no focus: Enter starts nothing.
+    const items = [{ trigger: 'sig', tag: '', content: 'x' }]
+    bridge.on('scan_import', () => ({ items, conflicts: items, new_count: 0 }))
+    await page.locator('.header-btn', { hasText: '导入' }).click()
+    await page.locator('.conflict-dialog').waitFor()
+    await page.keyboard.press('Enter')
+    await page.keyboard.press('Space')
+    await page.waitForTimeout(200)
+    assert.equal(bridge.callsOf('scan_import').length, 1)
+    assert.equal(await activeIn(page, '#app'), false)
+    const round = []
+    for (const key of ['Tab', 'Tab', 'Tab', 'Shift+Tab']) {
+      await page.keyboard.press(key)
+      round.push(await activeClass(page))
+    }
+    assert.deepEqual(round.map((c) => c.split(' ')[0]), ['skip-all-btn', 'replace-all-btn', 'skip-all-btn', 'replace-all-btn'])
+    await page.locator('.skip-all-btn').click()
+    await page.locator('.bottom-toast').waitFor()
+
+    // Tab in the edit dialog reaches the dialog's own controls, never the card's delete behind it.
+    await page.locator('.snippet-card').first().locator('button', { hasText: '编辑' }).click()
+    await page.locator('.editor-dialog').waitFor()
+    assert.equal(await activeIn(page, '.snippet-card'), false)
+    await page.keyboard.press('Tab')
+    assert.equal(await activeIn(page, '.editor-dialog'), true)
+    await page.keyboard.press('Shift+Tab')
+    assert.equal(await activeClass(page).then((c) => c.split(' ')[0]), 'save-btn')
+    for (let i = 0; i < 40; i++) {
+      await page.keyboard.press('Tab')
+      assert.equal(await activeIn(page, '.editor-dialog'), true, `Tab ${i + 1} left the dialog`)
+    }
+    assert.equal(await page.locator('.delete-dialog').count(), 0)
+    // Inside the content editor Tab is still four blanks.
+    await page.locator('.editor-dialog .editor-body').click()
+    await page.keyboard.press('End')
+    await page.keyboard.press('Tab')
+    assert.equal(await activeClass(page).then((c) => c.includes('editor-body')), true)
+    assert.match(await page.locator('.editor-dialog .editor-body').innerHTML(), /(&nbsp;| ){4}/)
+    // The add dialog still puts the focus into the trigger field first.
+    await page.locator('.editor-dialog .close-btn').click()
+    await page.locator('.add-btn').click()
+    assert.equal(await activeClass(page).then((c) => c.includes('trigger-input')), true)
+    await page.close()
+  })
+
+  test('a long unbroken trigger wraps inside the delete confirmation and the conflict dialog', async () => {
+    const long = 'averyveryverylongtriggerthatdoesnotfitononecardlineandneverbreaksbyitselfatallever'
+    const page = await openPage([snippet('1700000001000-0001', long, '1700000001', '')], null, { width: 720, height: 600 })
+    const inside = (panel, part) =>
+      page.evaluate(([p, q]) => {
+        const outer = document.querySelector(p).getBoundingClientRect()
+        const inner = document.querySelector(q).getBoundingClientRect()
+        return inner.left >= outer.left && inner.right <= outer.right
+      }, [panel, part])
+    await page.locator('.snippet-card button', { hasText: '删除' }).click()
+    assert.equal(await inside('.delete-dialog > div', '.delete-dialog .font-mono'), true)
+    if (artefacts) await page.screenshot({ path: join(artefacts, 'delete-long-trigger-720.png') })
+    await page.locator('.delete-dialog .cancel-btn').click()
+    const items = [{ trigger: long, tag: '', content: 'x' }]
+    bridge.on('scan_import', () => ({ items, conflicts: items, new_count: 0 }))
+    await page.locator('.header-btn', { hasText: '导入' }).click()
+    await page.locator('.conflict-dialog').waitFor()
+    assert.equal(await inside('.conflict-dialog > div', '.conflict-dialog .font-mono'), true)
+    await page.close()
+  })
+
+  test('the saved message stands over the middle of the visible panel, also after scrolling it', async () => {
+    const page = await openPage(fiveSnippets(), null, { width: 1100, height: 500 })
+    await page.locator('.snippet-card').first().locator('button', { hasText: '编辑' }).click()
+    const panel = page.locator('.editor-dialog > div')
+    await panel.evaluate((el) => {
+      el.scrollTop = el.scrollHeight
+    })
+    assert.ok(await panel.evaluate((el) => el.scrollTop > 100), 'the panel scrolls')
+    await page.locator('.save-btn').click()
+    await page.locator('.save-success-toast.save-toast-visible').waitFor()
+    await page.waitForTimeout(400) // its entrance
+    const [toast, box] = await page.evaluate(() =>
+      ['.save-success-toast', '.editor-dialog > div'].map((sel) => document.querySelector(sel).getBoundingClientRect().toJSON()),
+    )
+    assert.ok(Math.abs(toast.top + toast.height / 2 - (box.top + box.height / 2)) < 2, JSON.stringify({ toast, box }))
+    assert.ok(Math.abs(toast.left + toast.width / 2 - (box.left + box.width / 2)) < 2)
+    await page.close()
+  })
+})
+
+describe('the bottom message', () => {
+  test('wraps only at the window width less its margins, centred', async () => {
+    const page = await openPage(fiveSnippets(), null, { width: 720, height: 600 })
+    const failWith = async (text) => {
+      bridge.on('scan_import', () => {
+        throw text
+      })
+      await page.locator('.header-btn', { hasText: '导入' }).click()
+      await page.locator('.bottom-toast', { hasText: text.slice(0, 5) }).waitFor()
+      await page.waitForTimeout(300) // its entrance
+      return page.locator('.bottom-toast').evaluate((el) => {
+        const box = el.getBoundingClientRect()
+        return { left: box.left, right: box.right, lines: Math.round((box.height - 20) / 20) }
+      })
+    }
+    // Wider than half the window: one line, still centred.
+    const one = await failWith('触发词'.repeat(9))
+    assert.equal(one.lines, 1)
+    assert.ok(one.right - one.left > 360, JSON.stringify(one))
+    assert.ok(Math.abs((one.left + one.right) / 2 - 360) < 2)
+    if (artefacts) await page.screenshot({ path: join(artefacts, 'toast-720.png') })
+    await page.waitForFunction(() => !document.querySelector('.bottom-toast'), null, { timeout: 5000 })
+    // Wider than the window: it wraps, and stays 1rem clear of both edges.
+    const many = await failWith('一条很长的错误信息，'.repeat(12))
+    assert.ok(many.lines > 1, JSON.stringify(many))
+    assert.ok(many.left >= 15 && many.right <= 705, JSON.stringify(many))
     await page.close()
   })
 })

@@ -2,6 +2,7 @@
 // the browser test runs the same tables in Chromium, whose parser the real page uses.
 import {
   CODE_BLOCK_STYLE,
+  CODE_ELEMENT_STYLE,
   HEADER_CELL_EXTRA,
   PASTED_CELL_STYLE,
   PASTED_TABLE_STYLE,
@@ -47,6 +48,12 @@ export const normalizeCodeBlocksCases = [
   ['an element between keeps blocks apart', '<pre>a</pre><p>x</p><pre style="color:red">b</pre>', `${pre('a')}<p>x</p>${pre('b')}`],
   ['code elements keep their own style', '<pre class="k"><code style="color:red">x</code></pre>',
     `<pre class="k" style="${CODE_BLOCK_STYLE}"><code style="color:red">x</code></pre>`],
+  ['an inserted code element whose style the engine rewrote gets its own style back',
+    '<pre><code style="display: block !important;">x</code></pre><pre><code style="white-space: pre-wrap !important; text-wrap-mode: wrap;">y</code></pre>',
+    pre(`<code style="${CODE_ELEMENT_STYLE}">x</code><br><code style="${CODE_ELEMENT_STYLE}">y</code>`)],
+  ['a code element outside a code block, or without a style, is left as it is',
+    '<p><code style="display: block">i</code></p><pre><code>z</code></pre>',
+    `<p><code style="display: block">i</code></p>${pre('<code>z</code>')}`],
 ]
 
 export const alignAttrsToStyleCases = [
@@ -89,6 +96,12 @@ export const sanitizePastedHtmlCases = [
   ['event handlers go', '<p onmouseover="alert(1)" ONCLICK="x">t</p><img src="x" onerror="alert(1)">', '<p>t</p><img src="x">'],
   ['a script element leaves only inert text', '<p>a</p><script>alert(1)</script>', '<p>a</p>alert(1)'],
   ['SVG with script leaves only inert text', '<svg onload="alert(1)"><script>alert(2)</script><a href="javascript:x">l</a></svg>', 'alert(2)l'],
+  ['the computed defaults an engine writes into clipboard HTML go, the styles of the source stay',
+    '<span style="caret-color: rgb(0, 0, 0); color: rgb(0, 0, 0); -webkit-tap-highlight-color: rgba(0, 0, 0, 0.4);">Hello</span> ' +
+      '<span style="color: rgb(255, 0, 0);">red</span><p style="caret-color: rgb(0, 0, 0); color: rgb(0, 0, 0); font-style: normal; ' +
+      'font-weight: 400; text-align: start; text-indent: 0px; text-transform: none; white-space: normal; text-decoration: none;">second</p>' +
+      '<p style="color: rgb(0, 0, 0); text-align: center">c</p><b style="color: rgb(0, 0, 0)" title="t">b</b>',
+    'Hello <span style="color: rgb(255, 0, 0);">red</span><p>second</p><p style="text-align: center">c</p><b title="t">b</b>'],
   ['tables get the pasted styles, pixel sizes go',
     '<table style="width:600px" border="1"><caption>c</caption><tr><td style="width:120px!important;height:30px;color:red;border-width:2px">a</td><th>h</th></tr><tfoot><tr><td rowspan="2">f</td></tr></tfoot></table>',
     `<table style="${PASTED_TABLE_STYLE}">c<tbody><tr><td style="color:red;border-width:2px;${PASTED_CELL_STYLE}">a</td><th style="${PASTED_CELL_STYLE}${HEADER_CELL_EXTRA}">h</th></tr></tbody><tr><td rowspan="2" style="${PASTED_CELL_STYLE}">f</td></tr></table>`],

@@ -1,4 +1,4 @@
-#include "platform/win32/wide_text.hpp"
+#include "files/wide_text.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,5 @@
-#include "platform/win32/win32_error.hpp"
+// System error texts on Windows: FormatMessageW's message for a GetLastError() code.
+#include "files/os_error.hpp"
 
 #include <windows.h>
 
@@ -6,7 +7,7 @@
 
 #include <string_view>
 
-#include "platform/win32/wide_text.hpp"
+#include "files/wide_text.hpp"
 
 namespace quillet {
 namespace {
@@ -32,12 +33,20 @@ std::string system_message(DWORD code) {
 
 }  // namespace
 
-std::string win32_error_text(unsigned long code) {
+std::string os_error_text(int error_number) {
+  const auto code = static_cast<DWORD>(error_number);
   return fmt::format("{} (os error {})", system_message(code), code);
 }
 
-std::string last_win32_error_text() {
-  return win32_error_text(GetLastError());
+namespace files {
+
+bool OsError::is_missing() const {
+  return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND;
 }
 
+OsError last_os_error() {
+  return OsError{static_cast<int>(GetLastError())};
+}
+
+}  // namespace files
 }  // namespace quillet

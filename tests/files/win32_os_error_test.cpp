@@ -1,4 +1,4 @@
-#include "platform/win32/win32_error.hpp"
+#include "files/os_error.hpp"
 
 #include <windows.h>
 
@@ -16,7 +16,7 @@ bool ends_with(const std::string& text, const std::string& end) {
 TEST(Win32ErrorText, IsTheSystemMessageOnOneLineWithTheNumber) {
   for (const DWORD code :
        {DWORD{ERROR_FILE_NOT_FOUND}, DWORD{ERROR_ACCESS_DENIED}, DWORD{ERROR_SHARING_VIOLATION}}) {
-    const std::string text = win32_error_text(code);
+    const std::string text = os_error_text(static_cast<int>(code));
     const std::string number = " (os error " + std::to_string(code) + ")";
     ASSERT_TRUE(ends_with(text, number)) << text;
     const std::string message = text.substr(0, text.size() - number.size());
@@ -24,16 +24,19 @@ TEST(Win32ErrorText, IsTheSystemMessageOnOneLineWithTheNumber) {
     EXPECT_EQ(message.find_first_of("\r\n"), std::string::npos) << text;
     EXPECT_NE(message.back(), ' ') << text;
   }
-  EXPECT_NE(win32_error_text(ERROR_FILE_NOT_FOUND), win32_error_text(ERROR_ACCESS_DENIED));
+  EXPECT_NE(os_error_text(ERROR_FILE_NOT_FOUND), os_error_text(ERROR_ACCESS_DENIED));
 }
 
 TEST(Win32ErrorText, LastErrorReadsTheThreadsCode) {
   SetLastError(ERROR_PATH_NOT_FOUND);
-  EXPECT_EQ(last_win32_error_text(), win32_error_text(ERROR_PATH_NOT_FOUND));
+  EXPECT_EQ(files::last_os_error(), files::OsError{ERROR_PATH_NOT_FOUND});
+  EXPECT_TRUE(files::OsError{ERROR_PATH_NOT_FOUND}.is_missing());
+  EXPECT_TRUE(files::OsError{ERROR_FILE_NOT_FOUND}.is_missing());
+  EXPECT_FALSE(files::OsError{ERROR_ACCESS_DENIED}.is_missing());
 }
 
 TEST(Win32ErrorText, CodeWithoutAMessageStillNamesTheNumber) {
-  EXPECT_EQ(win32_error_text(0x2fffffff), "Unknown error (os error 805306367)");
+  EXPECT_EQ(os_error_text(0x2fffffff), "Unknown error (os error 805306367)");
 }
 
 }  // namespace

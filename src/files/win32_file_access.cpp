@@ -1,0 +1,343 @@
+// The file layer on Windows: wide Win32 calls on HANDLEs, so paths keep every character and bytes
+// go to the file unchanged (the C runtime's text mode would turn LF into CR LF).
+#include "files/file_access.hpp"
+
+#include <windows.h>
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <utility>
+
+#include "files/wide_text.hpp"
+
+namespace quillet::files {
+namespace {
+
+constexpr int kMaxNameAttempts = 1000;
+constexpr int kMaxReplaceAttempts = 100;
+constexpr DWORD kReplaceRetryMilliseconds = 10;
+// Readers and appenders let others read, write, rename and delete the file meanwhile, as on POSIX.
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+OsError last_error() {
+  return OsError{static_cast<int>(GetLastError())};
+}
+
+FileResult<FileHandle> create_file(const std::filesystem::path& path, DWORD access, DWORD share,
+                                   DWORD disposition, DWORD flags = FILE_ATTRIBUTE_NORMAL) {
+  HANDLE handle = CreateFileW(path.c_str(), access, share, nullptr, disposition, flags, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    return os_failure(last_error());
+  }
+  return FileHandle::adopt(handle);
+}
+
+bool is_folder(const std::filesystem::path& path) {
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+// Writes, flushes to disk and closes.
+FileStatus write_durably(FileHandle& file, std::string_view bytes) {
+  if (auto written = write_all(file, bytes); !written) {
+    return written;
+  }
+  if (!FlushFileBuffers(file.native())) {
+    return os_failure(last_error());
+  }
+  return file.close();
+}
+
+bool name_taken(const OsError& error) {
+  return error.code == ERROR_FILE_EXISTS || error.code == ERROR_ALREADY_EXISTS;
+}
+
+// A fresh name for this process's temporary files, so that concurrent saves never share one.
+std::filesystem::path temporary_beside(const std::filesystem::path& target) {
+  static std::atomic<unsigned long> counter{0};
+  return target.parent_path() / utf8_path(fmt::format(".{}.{}-{}.tmp", utf8_text(target.filename()),
+                                                      GetCurrentProcessId(), counter.fetch_add(1)));
+}
+
+// The bytes in a new file beside the target, flushed to disk; removed again on failure.
+FileResult<std::filesystem::path> write_temporary(const std::filesystem::path& target,
+                                                  std::string_view bytes) {
+  for (int attempt = 0; attempt < kMaxNameAttempts; ++attempt) {
+    std::filesystem::path temporary = temporary_beside(target);
+    auto file = create_file(temporary, GENERIC_WRITE, 0, CREATE_NEW);
+    if (!file) {
+      if (name_taken(file.error())) {
+        continue;
+      }
+      return os_failure(file.error());
+    }
+    if (auto written = write_durably(*file, bytes); !written) {
+      file->reset();
+      DeleteFileW(temporary.c_str());
+      return os_failure(written.error());
+    }
+    return temporary;
+  }
+  return os_failure(OsError{ERROR_FILE_EXISTS});
+}
+
+}  // namespace
+
+FileHandle::FileHandle(FileHandle&& other) noexcept
+    : native_(std::exchange(other.native_, kNone)), socket_(other.socket_) {}
+
+FileHandle& FileHandle::operator=(FileHandle&& other) noexcept {
+  if (this != &other) {
+    reset();
+    native_ = std::exchange(other.native_, kNone);
+    socket_ = other.socket_;
+  }
+  return *this;
+}
+
+FileHandle::~FileHandle() {
+  reset();
+}
+
+FileHandle::Native FileHandle::release() {
+  return std::exchange(native_, kNone);
+}
+
+void FileHandle::reset() {
+  if (valid()) {
+    CloseHandle(release());
+  }
+}
+
+FileStatus FileHandle::close() {
+  if (valid() && !CloseHandle(release())) {
+    return os_failure(last_error());
+  }
+  return {};
+}
+
+std::filesystem::path utf8_path(std::string_view text) {
+  return std::filesystem::path(utf8_to_wide(text));
+}
+
+std::string utf8_text(const std::filesystem::path& path) {
+  return wide_to_utf8(path.native());
+}
+
+FileResult<FileHandle> open_file(const std::filesystem::path& path, OpenMode mode,
+                                 Permissions /*permissions*/) {
+  // A new file takes the access rules its folder hands down; under the user's profile, where the
+  // program keeps its files, those already leave other users out.
+  switch (mode) {
+    case OpenMode::Read:
+      return create_file(path, GENERIC_READ, kShareAll, OPEN_EXISTING);
+    case OpenMode::Append:
+      // Append-only access: every write lands at the end, whoever else writes the file.
+      return create_file(path, FILE_APPEND_DATA | SYNCHRONIZE, kShareAll, OPEN_ALWAYS);
+    case OpenMode::CreateOrTruncate:
+      return create_file(path, GENERIC_WRITE, FILE_SHARE_READ, CREATE_ALWAYS);
+    case OpenMode::Lock:
+      return create_file(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                         OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT);
+  }
+  return os_failure(OsError{ERROR_INVALID_PARAMETER});
+}
+
+FileResult<std::size_t> read_some(const FileHandle& file, char* data, std::size_t size) {
+  const auto chunk = static_cast<DWORD>(std::min<std::size_t>(size, MAXDWORD));
+  DWORD got = 0;
+  if (!ReadFile(file.native(), data, chunk, &got, nullptr)) {
+    // A pipe whose writer has gone is at its end.
+    if (GetLastError() == ERROR_BROKEN_PIPE) {
+      return 0;
+    }
+    return os_failure(last_error());
+  }
+  return static_cast<std::size_t>(got);
+}
+
+FileStatus write_all(const FileHandle& file, std::string_view bytes, std::size_t* written) {
+  const std::size_t total = bytes.size();
+  if (written != nullptr) {
+    *written = 0;
+  }
+  while (!bytes.empty()) {
+    const auto chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), MAXDWORD));
+    DWORD put = 0;
+    if (!WriteFile(file.native(), bytes.data(), chunk, &put, nullptr)) {
+      return os_failure(last_error());
+    }
+    bytes.remove_prefix(put);
+    if (written != nullptr) {
+      *written = total - bytes.size();
+    }
+  }
+  return {};
+}
+
+const FileHandle& standard_output() {
+  // A windowed program has no console: the handle is then missing and every write fails.
+  static const auto* output = new FileHandle(FileHandle::adopt(GetStdHandle(STD_OUTPUT_HANDLE)));
+  return *output;
+}
+
+FileResult<std::uint64_t> file_size(const FileHandle& file) {
+  LARGE_INTEGER size{};
+  if (!GetFileSizeEx(file.native(), &size)) {
+    return os_failure(last_error());
+  }
+  return static_cast<std::uint64_t>(size.QuadPart);
+}
+
+FileResult<bool> try_lock(const FileHandle& file) {
+  OVERLAPPED whole{};
+  if (LockFileEx(file.native(), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD,
+                 MAXDWORD, &whole)) {
+    return true;
+  }
+  if (GetLastError() == ERROR_LOCK_VIOLATION) {
+    return false;
+  }
+  return os_failure(last_error());
+}
+
+FileStatus read_regular_file(const std::filesystem::path& path, std::size_t padding,
+                             FileBytes& into) {
+  // A folder cannot be opened as a file (access denied, as Windows says); a pipe or a device
+  // opens but is refused before anything is read.
+  auto file = create_file(path, GENERIC_READ, kShareAll, OPEN_EXISTING);
+  if (!file) {
+    return os_failure(file.error());
+  }
+  if (GetFileType(file->native()) != FILE_TYPE_DISK) {
+    return os_failure(OsError{ERROR_INVALID_FUNCTION});
+  }
+  auto size = file_size(*file);
+  if (!size) {
+    return os_failure(size.error());
+  }
+  const std::size_t probe = padding > 0 ? padding : 1;
+  into.size = 0;
+  auto grow_to = [&](std::size_t capacity) {
+    auto larger = std::make_unique_for_overwrite<char[]>(capacity + probe);
+    if (into.size > 0) {
+      std::memcpy(larger.get(), into.data.get(), into.size);
+    }
+    into.data = std::move(larger);
+    into.capacity = capacity;
+    into.padding = probe;
+  };
+  const auto expected_size = static_cast<std::size_t>(*size);
+  if (!into.data || into.capacity < expected_size || into.padding < probe) {
+    grow_to(expected_size);
+  }
+  for (;;) {
+    // When the buffer is full, read into the padding to learn whether the file has grown.
+    const std::size_t room = into.size < into.capacity ? into.capacity - into.size : probe;
+    auto got = read_some(*file, into.data.get() + into.size, room);
+    if (!got) {
+      return os_failure(got.error());
+    }
+    if (*got == 0) {
+      return {};
+    }
+    into.size += *got;
+    if (into.size > into.capacity) {
+      grow_to(into.size * 2);
+    }
+  }
+}
+
+FileStatus replace_file_durably(const std::filesystem::path& target, std::string_view bytes) {
+  // Windows refuses to replace a read-only file; Wine would replace it, so ask first.
+  const DWORD attributes = GetFileAttributesW(target.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0 &&
+      (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+    return os_failure(OsError{ERROR_ACCESS_DENIED});
+  }
+  auto temporary = write_temporary(target, bytes);
+  if (!temporary) {
+    return os_failure(temporary.error());
+  }
+  // Write-through: the rename is on disk when the call returns, so there is no folder to flush.
+  // A reader that has the file open (the engine, for a moment) holds the rename off; wait it out
+  // for a while rather than fail the save.
+  for (int attempt = 0;; ++attempt) {
+    if (MoveFileExW(temporary->c_str(), target.c_str(),
+                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+      return {};
+    }
+    const OsError error = last_error();
+    const bool held = error.code == ERROR_ACCESS_DENIED || error.code == ERROR_SHARING_VIOLATION;
+    if (!held || attempt >= kMaxReplaceAttempts || is_folder(target)) {
+      DeleteFileW(temporary->c_str());
+      return os_failure(error);
+    }
+    Sleep(kReplaceRetryMilliseconds);
+  }
+}
+
+FileResult<std::filesystem::path> write_new_file_beside(const std::filesystem::path& base,
+                                                        std::string_view suffix,
+                                                        std::string_view bytes) {
+  const std::string stem = utf8_text(base.filename()) + std::string(suffix);
+  for (int attempt = 0; attempt < kMaxNameAttempts; ++attempt) {
+    const std::filesystem::path path =
+        base.parent_path() / utf8_path(attempt == 0 ? stem : fmt::format("{}-{}", stem, attempt));
+    auto file = create_file(path, GENERIC_WRITE, 0, CREATE_NEW);
+    if (!file) {
+      if (name_taken(file.error())) {
+        continue;
+      }
+      return os_failure(file.error());
+    }
+    if (auto written = write_durably(*file, bytes); !written) {
+      file->reset();
+      DeleteFileW(path.c_str());
+      return os_failure(written.error());
+    }
+    return path;
+  }
+  return os_failure(OsError{ERROR_FILE_EXISTS});
+}
+
+FileStatus create_folders(const std::filesystem::path& folder) {
+  if (folder.empty() || is_folder(folder)) {
+    return {};
+  }
+  if (CreateDirectoryW(folder.c_str(), nullptr)) {
+    return {};
+  }
+  OsError error = last_error();
+  if (error.code == ERROR_PATH_NOT_FOUND) {
+    const std::filesystem::path parent = folder.parent_path();
+    if (!parent.empty() && parent != folder) {
+      if (auto made = create_folders(parent); !made) {
+        return made;
+      }
+      if (CreateDirectoryW(folder.c_str(), nullptr)) {
+        return {};
+      }
+      error = last_error();
+    }
+  }
+  // Someone else may have made it meanwhile.
+  if (error.code == ERROR_ALREADY_EXISTS && is_folder(folder)) {
+    return {};
+  }
+  return os_failure(error);
+}
+
+FileStatus remove_file(const std::filesystem::path& path) {
+  if (!DeleteFileW(path.c_str())) {
+    return os_failure(last_error());
+  }
+  return {};
+}
+
+}  // namespace quillet::files
