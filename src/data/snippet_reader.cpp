@@ -102,8 +102,8 @@ Status read_parsed_list(simdjson::simdjson_result<simdjson::dom::element> docume
       return failure(fmt::format("snippet {}: {}", position, read.error()));
     }
     if (out != nullptr) {
-      out->emplace_back(std::string(texts[0]), std::string(texts[1]), std::string(texts[2]),
-                        std::string(texts[3]), std::string(texts[4]), std::string(texts[5]));
+      out->push_back(Snippet{std::string(texts[0]), std::string(texts[1]), std::string(texts[2]),
+                             std::string(texts[3]), std::string(texts[4]), std::string(texts[5])});
     }
     ++position;
   }

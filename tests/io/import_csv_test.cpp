@@ -1,9 +1,12 @@
 #include "io/import_csv.hpp"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
+
+#ifndef _WIN32
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <atomic>
 #include <chrono>
@@ -87,6 +90,7 @@ TEST(ImportFileOpen, MissingFileNamesTheSystemsReason) {
   EXPECT_EQ(rows.error(), "无法打开文件: No such file or directory (os error 2)");
 }
 
+#ifndef _WIN32
 // A named pipe that nobody writes to. Should a reader wait in opening it, a writer comes after
 // a while and leaves at once, so that the reader sees an empty file instead of hanging the test.
 class PipeWithoutWriter {
@@ -141,6 +145,7 @@ TEST(ImportFileOpen, AnythingButARegularFileIsRefusedWithoutWaiting) {
     EXPECT_EQ(rows.error(), error) << path;
   }
 }
+#endif
 
 struct HeaderCase {
   const char* name;
