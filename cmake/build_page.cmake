@@ -1,13 +1,8 @@
 # Run at build time (cmake -P): builds the page in UI_DIR with Vite into OUT_DIR, installing its
 # npm packages first when they are missing or older than the lock file (the same stamp as
-# scripts/setup keeps). Without ui/index.html there is no page yet: OUT_DIR
-# stays empty and the program refuses to start for want of it.
+# scripts/setup keeps).
 file(REMOVE_RECURSE "${OUT_DIR}")
 file(MAKE_DIRECTORY "${OUT_DIR}")
-if(NOT EXISTS "${UI_DIR}/index.html")
-  message(WARNING "ui/index.html is missing: the program is built without its page")
-  return()
-endif()
 set(lock "${UI_DIR}/package-lock.json")
 set(stamp "${UI_DIR}/node_modules/.lock-stamp")
 set(stale TRUE)

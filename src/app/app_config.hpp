@@ -6,6 +6,7 @@
 namespace quillet {
 
 inline constexpr std::string_view kProductName = "Quillet";
+// The version and company name are the executable's version resource; no code reads them.
 inline constexpr std::string_view kVersion = "2.1.0";
 inline constexpr std::string_view kIdentifier = "com.quillet.app";
 inline constexpr std::string_view kCompanyName = "quillet";
@@ -13,6 +14,8 @@ inline constexpr std::string_view kCompanyName = "quillet";
 // The default window icon, which is also the tray icon, is this many pixels square.
 inline constexpr int kWindowIconSize = 32;
 
+// Every setting of the one window is kept as the product states it, also those no backend
+// applies (shadow, drag and drop, ...), so that a backend that can apply them finds them here.
 struct WindowConfig {
   std::string_view label;
   std::string_view page;

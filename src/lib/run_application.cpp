@@ -24,9 +24,12 @@
 #include "lib/setup.hpp"
 #include "log/logging.hpp"
 #include "platform/gtk/appindicator_tray.hpp"
+#include "platform/gtk/desktop_tray_host.hpp"
+#include "platform/gtk/embedded_plug_maps.hpp"
 #include "platform/gtk/glib_log.hpp"
 #include "platform/gtk/gtk_dialogs.hpp"
 #include "platform/gtk/gtk_main_window.hpp"
+#include "platform/gtk/idle_wake_ups.hpp"
 #include "platform/gtk/software_drawing.hpp"
 #include "platform/linux/single_instance.hpp"
 #include "platform/linux/system_clock.hpp"
@@ -93,6 +96,7 @@ struct Running {
   Configuration configuration;
   std::optional<InstanceServer> instance;
   std::shared_ptr<GtkMainWindow> window;
+  DesktopTrayHost tray_host;
 };
 
 gboolean on_hand_over(gint /*fd*/, GIOCondition /*condition*/, gpointer data) {
@@ -101,6 +105,12 @@ gboolean on_hand_over(gint /*fd*/, GIOCondition /*condition*/, gpointer data) {
     const HandOver hand_over = decode_hand_over(*text);
     on_second_instance(running->shell, hand_over.arguments, hand_over.working_folder);
   }
+  return G_SOURCE_CONTINUE;
+}
+
+// A cleaner took the socket, the lock or the folder: later launches must still find this copy.
+gboolean on_instance_folder_changed(gint /*fd*/, GIOCondition /*condition*/, gpointer data) {
+  static_cast<Running*>(data)->instance->restore();
   return G_SOURCE_CONTINUE;
 }
 
@@ -118,7 +128,6 @@ gboolean start_running(gpointer data) {
   running->window = std::make_shared<GtkMainWindow>(
       running->configuration.window,
       [app](const PageRequest& request) { return answer_page(app, request); });
-  running->window->on_page_loaded([] { log::debug("shell", "page loaded"); });
   (void)running->window->show();
   (void)running->window->set_focus();
   running->shell.main_window = running->window;
@@ -128,6 +137,14 @@ gboolean start_running(gpointer data) {
                  ready.error().c_str());
     end_process(1);
   }
+  // Later launches are heard only now that the window exists and is set up: one that came
+  // earlier waits in the socket's queue and is served at once.
+  if (running->instance) {
+    g_unix_fd_add(running->instance->listen_fd(), G_IO_IN, &on_hand_over, running);
+  }
+  // A desktop without a tray would leave the program running hidden and out of reach.
+  running->tray_host.watch(
+      [running](bool available) { on_tray_host_changed(running->shell, available); });
   return G_SOURCE_REMOVE;
 }
 
@@ -158,7 +175,11 @@ void run_application() {
   route_library_logs();
 
   // 2. The single instance: a later launch hands over and ends here, before it makes anything.
-  const std::filesystem::path instance = instance_folder(kIdentifier);
+  Result<std::filesystem::path> instance_place = instance_folder(kIdentifier);
+  if (!instance_place) {
+    fail_start(instance_place.error());
+  }
+  const std::filesystem::path instance = *instance_place;
   Result<InstanceClaim> claim = claim_instance(
       instance, encode_hand_over(current_working_folder(), current_arguments()), kHandOverWait);
   if (!claim) {
@@ -170,9 +191,8 @@ void run_application() {
 
   auto running = new Running{};  // lives as long as the process
   running->configuration = std::move(*configuration);
-  if (auto* server = std::get_if<InstanceServer>(&*claim)) {
-    running->instance.emplace(std::move(*server));
-  }
+  running->instance.emplace(std::move(std::get<InstanceServer>(*claim)));
+  g_unix_fd_add(running->instance->watch_fd(), G_IO_IN, &on_instance_folder_changed, running);
 
   // 3. The dialogs, over the window while it is shown.
   app.dialogs = std::make_shared<GtkDialogs>([running]() -> GtkWindow* {
@@ -193,12 +213,18 @@ void run_application() {
                                      std::vector<std::string>{kLaunchArgument});
 
   prefer_software_drawing();
+  quiet_idle_wake_ups();
   if (Status threads = prepare_x11_threads(); !threads) {
     fail_start(threads.error());
   }
   if (!gtk_init_check(nullptr, nullptr)) {
     fail_start("cannot open the display");
   }
+  balance_embedded_plug_maps();
+  end_with_the_display([](const char* display) {
+    log::error(log::kTargetApp, "⚠️ 与 X 服务器 {} 的连接已断开，程序退出",
+               display);
+  });
   if (Status desktop = add_desktop_services(app); !desktop) {
     fail_start(desktop.error());
   }
@@ -207,10 +233,6 @@ void run_application() {
   running->shell.window_icon = embedded_window_icon();
   running->shell.tray_factory = std::make_shared<AppIndicatorTrayFactory>("quillet", instance);
   running->shell.exit = [](int code) { end_process(code); };
-  if (running->instance) {
-    g_unix_fd_add(running->instance->listen_fd(), G_IO_IN, &on_hand_over, running);
-  }
-
   g_idle_add(&start_running, running);
   gtk_main();
   end_process(0);

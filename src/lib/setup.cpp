@@ -79,9 +79,10 @@ Status setup_application(const ShellApp& shell) {
 
   if (const std::shared_ptr<Window> window = get_main_window(shell)) {
     // The handler keeps its own handle, a weak one, so the window does not own itself.
-    window->set_event_handler([handle = std::weak_ptr<Window>(window)](WindowEvent& event) {
+    window->set_event_handler([handle = std::weak_ptr<Window>(window), tray = shell.tray_presence,
+                               exit = shell.exit](WindowEvent& event) {
       if (const std::shared_ptr<Window> own = handle.lock()) {
-        on_window_event(*own, event);
+        on_window_event(*own, event, *tray, exit);
       }
     });
     remove_minimize_button(*window);

@@ -66,12 +66,13 @@ Status start_logging(const App& app) {
   if (!path) {
     return failure(path.error());
   }
+  // The start fails on these: its message names what failed.
   if (auto created = files::create_folders(path->parent_path()); !created) {
-    return failure(created.error());
+    return failure(path->parent_path().string() + ": " + created.error().text());
   }
   auto file = LogFile::open(*path);
   if (!file) {
-    return failure(file.error());
+    return failure(path->string() + ": " + file.error());
   }
   Facade& f = facade();
   std::lock_guard guard(f.file_lock);

@@ -12,6 +12,12 @@
 
 namespace quillet {
 
+// Whether the desktop has a tray for the icon. Without one the window is the program's only way
+// in and out, so closing it ends the program.
+struct TrayPresence {
+  bool available = true;
+};
+
 struct ShellApp {
   App app;
   // The window labelled "main"; empty when the shell has none.
@@ -21,6 +27,8 @@ struct ShellApp {
   std::span<const unsigned char> window_icon;
   // Ends the event loop; the process then exits with the code.
   std::function<void(int exit_code)> exit;
+  // Shared by every copy; main thread only.
+  std::shared_ptr<TrayPresence> tray_presence = std::make_shared<TrayPresence>();
 };
 
 // The window labelled "main", or none: the one key by which the program finds its window.

@@ -55,6 +55,9 @@ TEST_F(LoggingTest, FailsWhenTheFolderCannotBeMade) {
   std::ofstream(t.root.path() / "local" / "com.quillet.app" / "logs") << "a file";
   auto started = start_logging(t.app);
   ASSERT_FALSE(started);
+  // The start's failure message names the folder, then the system's text.
+  const std::string folder = (t.root.path() / "local" / "com.quillet.app" / "logs").string();
+  EXPECT_TRUE(started.error().starts_with(folder + ": ")) << started.error();
   EXPECT_NE(started.error().find("(os error "), std::string::npos) << started.error();
 }
 

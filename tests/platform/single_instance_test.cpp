@@ -10,10 +10,16 @@
 #include <sys/socket.h>
 #include <sys/un.h>
 
+#include <poll.h>
+
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <future>
+#include <optional>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "temp_dir.hpp"
 
@@ -67,6 +73,22 @@ TEST_F(SingleInstance, LaterClaimHandsItsTextToTheFirstAndEnds) {
   EXPECT_TRUE(std::holds_alternative<HandedOver>(*later));
 }
 
+// The first copy listens from its start but accepts only once its window exists: a launch in
+// between has finished and ended by then.
+TEST_F(SingleInstance, AHandOverWaitsInTheQueueUntilTheFirstAcceptsIt) {
+  Result<InstanceClaim> first = claim_instance(folder, "", 100ms);
+  ASSERT_TRUE(first);
+  auto& server = std::get<InstanceServer>(*first);
+  for (const std::string text : {"/a|--autostart", "/b"}) {
+    Result<InstanceClaim> later = claim_instance(folder, text, 2000ms);
+    ASSERT_TRUE(later) << later.error();
+    EXPECT_TRUE(std::holds_alternative<HandedOver>(*later));
+  }
+  EXPECT_EQ(server.accept_hand_over(), "/a|--autostart");
+  EXPECT_EQ(server.accept_hand_over(), "/b");
+  EXPECT_EQ(server.accept_hand_over(), std::nullopt);
+}
+
 TEST_F(SingleInstance, ReleasedLockAndStaleSocketLetTheNextStartBeFirst) {
   {
     Result<InstanceClaim> first = claim_instance(folder, "", 100ms);
@@ -78,14 +100,47 @@ TEST_F(SingleInstance, ReleasedLockAndStaleSocketLetTheNextStartBeFirst) {
   EXPECT_TRUE(std::holds_alternative<InstanceServer>(*next));
 }
 
-TEST_F(SingleInstance, AHolderThatDoesNotListenLeavesTheNewCopyRunningAlone) {
+// The lock alone decides who is first: a launch that cannot reach the holder does not run
+// beside it as a second full copy.
+TEST_F(SingleInstance, AHolderThatDoesNotListenMakesTheLaunchFailNamingTheSocket) {
   ASSERT_TRUE(prepare_private_folder(folder));
   const int lock = open((folder / "instance.lock").c_str(), O_RDWR | O_CREAT, 0600);
   ASSERT_EQ(flock(lock, LOCK_EX), 0);
   Result<InstanceClaim> claim = claim_instance(folder, "x", 50ms);
   close(lock);
-  ASSERT_TRUE(claim);
-  EXPECT_TRUE(std::holds_alternative<Unreachable>(*claim));
+  ASSERT_FALSE(claim);
+  EXPECT_EQ(claim.error(),
+            (folder / "instance.sock").string() + ": No such file or directory (os error 2)");
+}
+
+// A cleaner of old files removes the socket, the lock or the whole folder while the first copy
+// runs: it makes them again, and the next launch still hands over to it.
+TEST_F(SingleInstance, TheFirstCopyMakesAgainWhatACleanerRemoved) {
+  Result<InstanceClaim> first = claim_instance(folder, "", 100ms);
+  ASSERT_TRUE(first);
+  auto& server = std::get<InstanceServer>(*first);
+  const int listen_fd = server.listen_fd();
+  const std::vector<std::function<void()>> cleaners = {
+      [&] { std::filesystem::remove(folder / "instance.sock"); },
+      [&] { std::filesystem::remove(folder / "instance.lock"); },
+      [&] { std::filesystem::remove_all(folder); },
+  };
+  for (size_t round = 0; round < cleaners.size(); ++round) {
+    SCOPED_TRACE(round);
+    cleaners[round]();
+    pollfd watched{server.watch_fd(), POLLIN, 0};
+    ASSERT_EQ(poll(&watched, 1, 2000), 1) << "the removal is noticed";
+    server.restore();
+    EXPECT_EQ(server.listen_fd(), listen_fd) << "the main loop keeps watching the same one";
+
+    const std::string text = "/w|" + std::to_string(round);
+    auto later =
+        std::async(std::launch::async, [&] { return claim_instance(folder, text, 500ms); });
+    EXPECT_EQ(next_hand_over(server), text);
+    Result<InstanceClaim> claim = later.get();
+    ASSERT_TRUE(claim) << claim.error();
+    EXPECT_TRUE(std::holds_alternative<HandedOver>(*claim)) << "the lock still decides";
+  }
 }
 
 TEST_F(SingleInstance, WideFolderOfTheUserIsNarrowed) {
@@ -115,7 +170,7 @@ TEST_F(SingleInstance, AFolderOfAnotherUserIsRefused) {
   ASSERT_EQ(chown(folder.c_str(), 65534, 65534), 0);
   const Status prepared = prepare_private_folder(folder);
   ASSERT_FALSE(prepared);
-  EXPECT_NE(prepared.error().find("is not a folder of this user"), std::string::npos);
+  EXPECT_EQ(prepared.error(), folder.string() + ": not a folder of this user");
 }
 
 TEST_F(SingleInstance, APeerOfAnotherUserIsNotHeard) {
@@ -191,18 +246,56 @@ TEST(HandOverText, EncodingJoinsFolderAndArguments) {
   EXPECT_EQ(encode_hand_over("/w", {"--autostart", ""}), "/w|--autostart|");
 }
 
-TEST(InstanceFolder, FollowsTheRuntimeFolderElseTempAndUser) {
-  const char* saved = std::getenv("XDG_RUNTIME_DIR");
-  const std::string restore = saved != nullptr ? saved : "";
-  setenv("XDG_RUNTIME_DIR", "/run/user/7", 1);
-  EXPECT_EQ(instance_folder("com.quillet.app"), "/run/user/7/com.quillet.app");
-  setenv("XDG_RUNTIME_DIR", "relative", 1);
-  EXPECT_EQ(instance_folder("id").filename(), "id-" + std::to_string(geteuid()));
-  if (saved != nullptr) {
-    setenv("XDG_RUNTIME_DIR", restore.c_str(), 1);
-  } else {
-    unsetenv("XDG_RUNTIME_DIR");
+// Sets or unsets environment variables for the life of the object.
+class ScopedEnv {
+ public:
+  using Values = std::vector<std::pair<const char*, const char*>>;
+  explicit ScopedEnv(const Values& values) {
+    for (const auto& [name, value] : values) {
+      const char* old = std::getenv(name);
+      saved_.emplace_back(name, old != nullptr ? std::optional<std::string>(old) : std::nullopt);
+      value != nullptr ? setenv(name, value, 1) : unsetenv(name);
+    }
   }
+  ~ScopedEnv() {
+    for (const auto& [name, value] : saved_) {
+      value ? setenv(name, value->c_str(), 1) : unsetenv(name);
+    }
+  }
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+ private:
+  std::vector<std::pair<const char*, std::optional<std::string>>> saved_;
+};
+
+TEST(InstanceFolder, FollowsTheRuntimeFolderElseTheUsersOwnCacheFolder) {
+  testing::TempDir home;
+  {
+    ScopedEnv env(ScopedEnv::Values{{"XDG_RUNTIME_DIR", "/run/user/7"}});
+    EXPECT_EQ(instance_folder("com.quillet.app").value(), "/run/user/7/com.quillet.app");
+  }
+  // Without a runtime folder, never a fixed name in the temporary folder that another user
+  // could make first: the user's cache folder, made when missing.
+  for (const char* runtime : {static_cast<const char*>(nullptr), "relative"}) {
+    ScopedEnv env(ScopedEnv::Values{
+        {"XDG_RUNTIME_DIR", runtime}, {"XDG_CACHE_HOME", nullptr}, {"HOME", home.path().c_str()}});
+    const Result<std::filesystem::path> folder = instance_folder("com.quillet.app");
+    ASSERT_TRUE(folder) << folder.error();
+    EXPECT_EQ(*folder, home.path() / ".cache" / "com.quillet.app");
+    EXPECT_TRUE(std::filesystem::is_directory(home.path() / ".cache"));
+    Result<InstanceClaim> claim = claim_instance(*folder, "", 100ms);
+    ASSERT_TRUE(claim) << claim.error();
+    EXPECT_EQ(mode_of(*folder), 0700U);
+  }
+}
+
+TEST(InstanceFolder, AMissingRuntimeFolderIsNamedInTheError) {
+  testing::TempDir temp;
+  const std::filesystem::path folder = temp.path() / "gone" / "com.quillet.app";
+  Result<InstanceClaim> claim = claim_instance(folder, "", 100ms);
+  ASSERT_FALSE(claim);
+  EXPECT_EQ(claim.error(), folder.string() + ": No such file or directory (os error 2)");
 }
 
 }  // namespace

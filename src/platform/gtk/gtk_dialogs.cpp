@@ -43,8 +43,9 @@ std::string caseless_glob(std::string_view extension) {
 
 std::optional<std::filesystem::path> GtkDialogs::pick_file(
     std::string_view filter_name, const std::vector<std::string>& extensions) {
+  // No title and no start folder of its own: the toolkit's defaults.
   GtkFileChooserNative* chooser = gtk_file_chooser_native_new(
-      "打开", parent_ ? parent_() : nullptr, GTK_FILE_CHOOSER_ACTION_OPEN, nullptr, nullptr);
+      nullptr, parent_ ? parent_() : nullptr, GTK_FILE_CHOOSER_ACTION_OPEN, nullptr, nullptr);
   GtkFileFilter* filter = gtk_file_filter_new();
   gtk_file_filter_set_name(filter, std::string(filter_name).c_str());
   for (const std::string& extension : extensions) {
@@ -58,7 +59,6 @@ std::optional<std::filesystem::path> GtkDialogs::pick_folder(std::string_view ti
   GtkFileChooserNative* chooser =
       gtk_file_chooser_native_new(std::string(title).c_str(), parent_ ? parent_() : nullptr,
                                   GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER, nullptr, nullptr);
-  gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(chooser), g_get_home_dir());
   return run_chooser(chooser);
 }
 

@@ -10,6 +10,7 @@ namespace {
 
 constexpr const char* kScheme = "quillet";
 constexpr std::string_view kOrigin = "quillet://localhost";
+constexpr double kMemoryPollSeconds = 600;
 
 // The page's own documents, and the empty frames it may make.
 bool is_own_uri(std::string_view uri) {
@@ -65,7 +66,13 @@ GtkMainWindow::GtkMainWindow(const MainWindowOptions& options, PageRequestHandle
   WebKitWebsiteDataManager* data = webkit_website_data_manager_new(
       "base-data-directory", options.data_folder.c_str(), "base-cache-directory",
       options.cache_folder.c_str(), nullptr);
-  context_ = webkit_web_context_new_with_website_data_manager(data);
+  // The web process measures its own memory (all of /proc/self/smaps) on a timer, by default
+  // every 30 s: most of what the hidden program costs. One small page needs it rarely.
+  WebKitMemoryPressureSettings* memory = webkit_memory_pressure_settings_new();
+  webkit_memory_pressure_settings_set_poll_interval(memory, kMemoryPollSeconds);
+  context_ = WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", data,
+                                             "memory-pressure-settings", memory, nullptr));
+  webkit_memory_pressure_settings_free(memory);
   g_object_unref(data);
   // One small page: no memory kept for a browser's back-forward and page caches.
   webkit_web_context_set_cache_model(context_, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);

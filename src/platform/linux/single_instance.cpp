@@ -1,5 +1,7 @@
 #include "platform/linux/single_instance.hpp"
 
+#include <fcntl.h>
+#include <sys/inotify.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -12,6 +14,7 @@
 #include <utility>
 
 #include "files/file_access.hpp"
+#include "platform/linux/home_folder.hpp"
 
 namespace quillet {
 namespace {
@@ -21,13 +24,20 @@ constexpr const char* kSocketName = "instance.sock";
 // A hand-over larger than this is not a launch's working folder and arguments.
 constexpr size_t kMaxHandOver = 1 << 20;
 constexpr timeval kPeerTimeout{2, 0};
+// What removes a file or the folder itself.
+constexpr uint32_t kRemovals = IN_DELETE | IN_MOVED_FROM | IN_DELETE_SELF | IN_MOVE_SELF;
+
+// "<path>: <the system's text>" for the errno of the call that just failed.
+std::string named_error(const std::string& path) {
+  return path + ": " + last_os_error_text();
+}
 
 Result<sockaddr_un> socket_address(const std::filesystem::path& folder) {
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
   const std::string path = (folder / kSocketName).string();
   if (path.size() >= sizeof address.sun_path) {
-    return failure("the instance socket path is too long: " + path);
+    return failure(path + ": " + os_error_text(ENAMETOOLONG));
   }
   std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
   return address;
@@ -63,88 +73,110 @@ files::FileHandle new_socket(int flags) {
   return files::FileHandle::adopt_socket(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | flags, 0));
 }
 
-Result<InstanceServer> listen_as_first(const std::filesystem::path& folder,
-                                       files::FileHandle& lock) {
+// A listening socket bound at the folder's socket path; a file left there is replaced.
+Result<files::FileHandle> make_listener(const std::filesystem::path& folder) {
   Result<sockaddr_un> address = socket_address(folder);
   if (!address) {
     return failure(address.error());
   }
   files::FileHandle listener = new_socket(SOCK_NONBLOCK);
   if (!listener.valid()) {
-    return failure(last_os_error_text());
+    return failure(named_error(address->sun_path));
   }
-  // Whoever held the lock before has gone; its socket file is stale.
   (void)files::remove_file(address->sun_path);
   if (bind(listener.native(), reinterpret_cast<const sockaddr*>(&*address), sizeof *address) != 0 ||
       listen(listener.native(), 8) != 0) {
-    return failure(last_os_error_text());
+    return failure(named_error(address->sun_path));
   }
-  return InstanceServer(std::move(lock), std::move(listener));
+  return listener;
 }
 
-// Connects to the first copy and hands over; false when it cannot be reached in time.
-bool hand_over_to_first(const std::filesystem::path& folder, std::string_view text,
-                        std::chrono::milliseconds connect_wait) {
+Result<files::FileHandle> open_lock(const std::filesystem::path& folder) {
+  const std::filesystem::path path = folder / kLockName;
+  auto lock = files::open_file(path, files::OpenMode::Lock, files::Permissions::OwnerOnly);
+  if (!lock) {
+    return failure(path.string() + ": " + lock.error().text());
+  }
+  return std::move(*lock);
+}
+
+bool same_file(const files::FileHandle& file, const std::filesystem::path& path) {
+  struct stat held {};
+  struct stat there {};
+  return fstat(file.native(), &held) == 0 && lstat(path.c_str(), &there) == 0 &&
+         held.st_dev == there.st_dev && held.st_ino == there.st_ino;
+}
+
+// Connects to the first copy and hands over; the error names the socket when it cannot be
+// reached in time.
+Status hand_over_to_first(const std::filesystem::path& folder, std::string_view text,
+                          std::chrono::milliseconds connect_wait) {
   const Result<sockaddr_un> address = socket_address(folder);
   if (!address) {
-    return false;
+    return failure(address.error());
   }
   const auto deadline = std::chrono::steady_clock::now() + connect_wait;
   for (;;) {
     const files::FileHandle peer = new_socket(0);
     if (!peer.valid()) {
-      return false;
+      return failure(named_error(address->sun_path));
     }
     if (connect(peer.native(), reinterpret_cast<const sockaddr*>(&*address), sizeof *address) ==
         0) {
       setsockopt(peer.native(), SOL_SOCKET, SO_RCVTIMEO, &kPeerTimeout, sizeof kPeerTimeout);
       setsockopt(peer.native(), SOL_SOCKET, SO_SNDTIMEO, &kPeerTimeout, sizeof kPeerTimeout);
-      if (!peer_is_same_user(peer.native()) || !files::write_all(peer, text)) {
-        return false;
+      if (!peer_is_same_user(peer.native())) {
+        return failure(std::string(address->sun_path) + ": the running copy is another user's");
+      }
+      if (files::FileStatus written = files::write_all(peer, text); !written) {
+        return failure(std::string(address->sun_path) + ": " + written.error().text());
       }
       shutdown(peer.native(), SHUT_WR);
       // The first copy closes once it has read everything; then the hand-over is done.
       char ignored = 0;
       while (recv(peer.native(), &ignored, 1, 0) > 0) {
       }
-      return true;
+      return {};
     }
+    const int error = errno;
     if (std::chrono::steady_clock::now() >= deadline) {
-      return false;
+      return failure(std::string(address->sun_path) + ": " + os_error_text(error));
     }
-    // The first copy has taken the lock but may not listen yet.
+    // The first copy has taken the lock but may not listen yet, or makes its socket again.
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
 }
 
 }  // namespace
 
-std::filesystem::path instance_folder(std::string_view identifier) {
+Result<std::filesystem::path> instance_folder(std::string_view identifier) {
   const char* runtime = std::getenv("XDG_RUNTIME_DIR");
   if (runtime != nullptr && runtime[0] == '/') {
     return std::filesystem::path(runtime) / std::string(identifier);
   }
-  std::error_code ignored;
-  std::filesystem::path temp = std::filesystem::temp_directory_path(ignored);
-  if (temp.empty()) {
-    temp = "/tmp";
+  Result<std::filesystem::path> cache = xdg_base_folder("XDG_CACHE_HOME", ".cache");
+  if (!cache) {
+    return failure(cache.error());
   }
-  return temp / (std::string(identifier) + "-" + std::to_string(geteuid()));
+  if (files::FileStatus created = files::create_folders(*cache); !created) {
+    return failure(cache->string() + ": " + created.error().text());
+  }
+  return *cache / std::string(identifier);
 }
 
 Status prepare_private_folder(const std::filesystem::path& folder) {
   if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
-    return failure(last_os_error_text());
+    return failure(named_error(folder.string()));
   }
   struct stat info {};
   if (lstat(folder.c_str(), &info) != 0) {
-    return failure(last_os_error_text());
+    return failure(named_error(folder.string()));
   }
   if (!S_ISDIR(info.st_mode) || info.st_uid != geteuid()) {
-    return failure(folder.string() + " is not a folder of this user");
+    return failure(folder.string() + ": not a folder of this user");
   }
   if ((info.st_mode & 077) != 0 && chmod(folder.c_str(), 0700) != 0) {
-    return failure(last_os_error_text());
+    return failure(named_error(folder.string()));
   }
   return {};
 }
@@ -208,32 +240,66 @@ std::optional<std::string> InstanceServer::accept_hand_over() {
   return read_to_end(peer);
 }
 
+void InstanceServer::restore() {
+  alignas(inotify_event) char events[4096];
+  while (read(watch_.native(), events, sizeof events) > 0) {
+  }
+  if (!prepare_private_folder(folder_)) {
+    return;  // nothing to be done about it now; the next removal tries again
+  }
+  // A folder made anew needs a new watch; one still watched keeps its own.
+  (void)inotify_add_watch(watch_.native(), folder_.c_str(), kRemovals);
+  if (!same_file(lock_, folder_ / kLockName)) {
+    Result<files::FileHandle> lock = open_lock(folder_);
+    if (!lock) {
+      return;
+    }
+    const files::FileResult<bool> locked = files::try_lock(*lock);
+    if (!locked || !*locked) {
+      return;  // another copy took the new lock meanwhile: it decides now
+    }
+    lock_ = std::move(*lock);
+  }
+  struct stat info {};
+  if (lstat((folder_ / kSocketName).c_str(), &info) == 0 && S_ISSOCK(info.st_mode)) {
+    return;
+  }
+  if (Result<files::FileHandle> listener = make_listener(folder_)) {
+    // The main loop watches the descriptor's number: the new socket takes it over.
+    dup3(listener->native(), listener_.native(), O_CLOEXEC);
+  }
+}
+
 Result<InstanceClaim> claim_instance(const std::filesystem::path& folder,
                                      std::string_view hand_over,
                                      std::chrono::milliseconds connect_wait) {
   if (Status prepared = prepare_private_folder(folder); !prepared) {
     return failure(prepared.error());
   }
-  const std::filesystem::path lock_path = folder / kLockName;
-  auto lock = files::open_file(lock_path, files::OpenMode::Lock, files::Permissions::OwnerOnly);
+  Result<files::FileHandle> lock = open_lock(folder);
   if (!lock) {
     return failure(lock.error());
   }
   const files::FileResult<bool> locked = files::try_lock(*lock);
   if (!locked) {
-    return failure(locked.error());
+    return failure((folder / kLockName).string() + ": " + locked.error().text());
   }
-  if (*locked) {
-    Result<InstanceServer> server = listen_as_first(folder, *lock);
-    if (!server) {
-      return failure(server.error());
+  if (!*locked) {
+    if (Status handed = hand_over_to_first(folder, hand_over, connect_wait); !handed) {
+      return failure(handed.error());
     }
-    return InstanceClaim(std::move(*server));
-  }
-  if (hand_over_to_first(folder, hand_over, connect_wait)) {
     return InstanceClaim(HandedOver{});
   }
-  return InstanceClaim(Unreachable{});
+  files::FileHandle watch = files::FileHandle::adopt(inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
+  if (!watch.valid() || inotify_add_watch(watch.native(), folder.c_str(), kRemovals) < 0) {
+    return failure(named_error(folder.string()));
+  }
+  Result<files::FileHandle> listener = make_listener(folder);
+  if (!listener) {
+    return failure(listener.error());
+  }
+  return InstanceClaim(
+      InstanceServer(folder, std::move(*lock), std::move(*listener), std::move(watch)));
 }
 
 }  // namespace quillet

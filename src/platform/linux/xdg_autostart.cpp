@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "files/file_access.hpp"
+#include "platform/linux/home_folder.hpp"
 
 namespace quillet {
 namespace {
@@ -77,15 +78,11 @@ std::string_view trim(std::string_view text) {
 }  // namespace
 
 Result<std::filesystem::path> xdg_autostart_folder() {
-  const char* config = std::getenv("XDG_CONFIG_HOME");
-  if (config != nullptr && config[0] == '/') {
-    return std::filesystem::path(config) / "autostart";
+  Result<std::filesystem::path> config = xdg_base_folder("XDG_CONFIG_HOME", ".config");
+  if (!config) {
+    return failure(config.error());
   }
-  const char* home = std::getenv("HOME");
-  if (home != nullptr && home[0] == '/') {
-    return std::filesystem::path(home) / ".config" / "autostart";
-  }
-  return failure("neither XDG_CONFIG_HOME nor HOME is set");
+  return *config / "autostart";
 }
 
 Result<std::filesystem::path> running_executable_path() {

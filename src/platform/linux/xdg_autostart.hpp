@@ -12,7 +12,7 @@
 
 namespace quillet {
 
-// $XDG_CONFIG_HOME/autostart when that is absolute, else $HOME/.config/autostart.
+// $XDG_CONFIG_HOME/autostart when that is absolute, else .config/autostart in the home folder.
 Result<std::filesystem::path> xdg_autostart_folder();
 
 // The path of the running program file.

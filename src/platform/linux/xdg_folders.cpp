@@ -1,20 +1,12 @@
 #include "platform/linux/xdg_folders.hpp"
 
-#include <cstdlib>
+#include "platform/linux/home_folder.hpp"
 
 namespace quillet {
 namespace {
 
-// $XDG_DATA_HOME when set to an absolute path (relative values are invalid and ignored),
-// else $HOME/.local/share.
 Result<std::filesystem::path> data_home() {
-  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg != nullptr && xdg[0] == '/') {
-    return std::filesystem::path(xdg);
-  }
-  if (const char* home = std::getenv("HOME"); home != nullptr && home[0] == '/') {
-    return std::filesystem::path(home) / ".local" / "share";
-  }
-  return failure("neither XDG_DATA_HOME nor HOME names an absolute folder");
+  return xdg_base_folder("XDG_DATA_HOME", std::filesystem::path(".local") / "share");
 }
 
 }  // namespace

@@ -19,8 +19,8 @@
 #include <thread>
 #include <utility>
 #include <variant>
+#include <vector>
 
-#include "log/logging.hpp"
 #include "platform/x11/compound_text.hpp"
 #include "platform/x11/html_part.hpp"
 #include "platform/x11/xlib_display.hpp"
@@ -179,7 +179,7 @@ X11Clipboard::Owner::Owner(const std::string& display_name) {
   int fds[2];
   if (connection_ == nullptr || xcb_connection_has_error(connection_) != 0 ||
       pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) {
-    log::debug(log::kTargetKeyboard, "X11 clipboard: no display, the clipboard stays unused");
+    // No display: the clipboard stays unused, every request fails.
     dead_ = true;
     return;
   }
@@ -310,7 +310,6 @@ void X11Clipboard::Owner::run() {
       std::free(event);
     }
     if (xcb_connection_has_error(connection_) != 0) {
-      log::debug(log::kTargetKeyboard, "X11 clipboard: lost the display");
       fail_everything();
       return;
     }
@@ -355,7 +354,7 @@ void X11Clipboard::Owner::expire(SteadyClock::time_point now) {
     if (step_ == Step::OwnTimestamp) {
       finish_own(false);
     } else {
-      log::debug(log::kTargetKeyboard, "X11 clipboard: the owner did not answer in time");
+      // The owner did not answer in time.
       xcb_delete_property(connection_, window_, atoms_.read_property);
       finish_read(std::nullopt);
     }

@@ -71,8 +71,9 @@ void follow_keymap_changes(HookSession& session) {
     XNextEvent(session.control, &event);
     changed = changed || is_keymap_change(event, session.xkb_event_base);
   }
-  if (changed && !session.translator.load(XGetXCBConnection(session.control))) {
-    log::debug(log::kTargetKeyboard, "X11 input hook: keymap reload failed, keeping the old one");
+  if (changed) {
+    // A keymap that cannot be read leaves the old one in use.
+    (void)session.translator.load(XGetXCBConnection(session.control));
   }
 }
 
@@ -95,8 +96,8 @@ InputEvent to_input_event(HookSession& session, const xEvent& event) {
   return input;
 }
 
-tl::unexpected<HookError> hook_failure(std::uint32_t code, std::string_view why) {
-  log::debug(log::kTargetKeyboard, "X11 input hook: {}", why);
+// The engine logs the failure with its code.
+tl::unexpected<HookError> hook_failure(std::uint32_t code) {
   return tl::unexpected(HookError{"KeyHookError", code});
 }
 
@@ -140,7 +141,6 @@ void X11InputHook::stop() {
 }
 
 tl::expected<void, HookError> X11InputHook::listen(Callback callback) {
-  const std::string label = x11::display_label(display_name_);
   // Declared before the connections: closing the data connection may still deliver recorded
   // events to the callback, which reads this.
   HookSession session{*this, std::move(callback), {}, nullptr, 0, 0, fence_.get()};
@@ -149,15 +149,14 @@ tl::expected<void, HookError> X11InputHook::listen(Callback callback) {
   const auto control = x11::XConnection::open(display_name_);
   const auto data = control ? x11::XConnection::open(display_name_) : nullptr;
   if (!control || !data) {
-    return hook_failure(kNoDisplay, fmt::format("cannot open display \"{}\"", label));
+    return hook_failure(kNoDisplay);
   }
   session.control = control->display();
 
   int record_major = 0;
   int record_minor = 0;
   if (XRecordQueryVersion(session.control, &record_major, &record_minor) == 0) {
-    return hook_failure(kNoRecordExtension,
-                        fmt::format("display \"{}\" has no RECORD extension", label));
+    return hook_failure(kNoRecordExtension);
   }
 
   int xkb_opcode = 0;
@@ -167,14 +166,14 @@ tl::expected<void, HookError> X11InputHook::listen(Callback callback) {
   if (XkbQueryExtension(session.control, &xkb_opcode, &session.xkb_event_base, &xkb_error_base,
                         &xkb_major, &xkb_minor) == 0 ||
       !session.translator.load(XGetXCBConnection(session.control))) {
-    return hook_failure(kNoKeymap, fmt::format("cannot read the keymap of \"{}\"", label));
+    return hook_failure(kNoKeymap);
   }
   constexpr unsigned kKeymapEvents = XkbNewKeyboardNotifyMask | XkbMapNotifyMask;
   XkbSelectEvents(session.control, XkbUseCoreKbd, kKeymapEvents, kKeymapEvents);
 
   XRecordRange* range = XRecordAllocRange();
   if (range == nullptr) {
-    return hook_failure(kRecordFailed, "cannot allocate a RECORD range");
+    return hook_failure(kRecordFailed);
   }
   range->device_events.first = KeyPress;
   range->device_events.last = MotionNotify;  // KeyPress, KeyRelease, buttons (and wheel), motion
@@ -187,7 +186,7 @@ tl::expected<void, HookError> X11InputHook::listen(Callback callback) {
   XFree(range);
   XSync(session.control, False);
   if (session.context == 0 || control->lost()) {
-    return hook_failure(kRecordFailed, "cannot create the RECORD context");
+    return hook_failure(kRecordFailed);
   }
 
   {
@@ -207,10 +206,10 @@ tl::expected<void, HookError> X11InputHook::listen(Callback callback) {
   }
   tl::expected<void, HookError> outcome;
   if (control->lost() || data->lost()) {
-    outcome = hook_failure(kConnectionLost, fmt::format("lost display \"{}\"", label));
+    outcome = hook_failure(kConnectionLost);
   } else {
     if (!enabled) {
-      outcome = hook_failure(kRecordFailed, "cannot enable the RECORD context");
+      outcome = hook_failure(kRecordFailed);
     }
     XRecordFreeContext(session.control, session.context);
     XSync(session.control, False);

@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <utility>
 
-#include "log/logging.hpp"
 #include "platform/x11/paste_key.hpp"
 #include "platform/x11/xlib_display.hpp"
 
@@ -80,9 +79,7 @@ void X11KeySender::open_connection() {
   int minor = 0;
   if (!opened ||
       XTestQueryExtension(opened->display(), &event_base, &error_base, &major, &minor) == 0) {
-    log::debug(log::kTargetKeyboard, "X11 key sender: no XTEST on display \"{}\"",
-               x11::display_label(display_name_));
-    return;
+    return;  // no display or no XTEST: the keys go nowhere
   }
   connection_ = std::move(opened);
   xcb_connection_t* xcb = XGetXCBConnection(connection_->display());
@@ -138,8 +135,7 @@ unsigned X11KeySender::paste_keycode() {
   }
   const auto spare = x11::spare_keycode(keymap.get());
   if (!spare) {
-    log::debug(log::kTargetKeyboard, "X11 key sender: no key types \"v\" and none is free");
-    return at_position;
+    return at_position;  // every keycode is taken: the V position is the best left
   }
   KeySym v = x11::kKeysymV;
   XChangeKeyboardMapping(connection_->display(), static_cast<int>(*spare), 1, &v, 1);
@@ -213,9 +209,9 @@ void X11KeySender::send(std::span<const KeyStroke> strokes) {
   // A flush alone leaves the events queued in the server until its next request (seen with
   // Xvfb); the round trip makes it process them now.
   XSync(display, False);
-  if (wait && !connection_->lost() &&
-      !fence_->wait_for_marker(client_base_, marker, kHookCatchUpLimit)) {
-    log::debug(log::kTargetKeyboard, "X11 key sender: no listening hook has read the keys");
+  if (wait && !connection_->lost()) {
+    // Without a listening hook nothing reads the keys; the wait then ends at its limit.
+    (void)fence_->wait_for_marker(client_base_, marker, kHookCatchUpLimit);
   }
 }
 

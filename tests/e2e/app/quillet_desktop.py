@@ -43,6 +43,8 @@ class QuilletDesktop:
             self.session.close()
             raise
         self.driver: Optional[WebDriver] = None
+        # The program that start_program starts: this build's, or an installed one.
+        self.program = PROGRAM
         self._tray: Optional[TrayItem] = None
         self._program_runs = 0
 
@@ -136,7 +138,7 @@ class QuilletDesktop:
         outputs = [open(self.session.tmp / f"program-{self._program_runs}.{kind}", "wb")
                    for kind in ("out", "err")]
         try:
-            return self.session.start([PROGRAM, *arguments], stdout=outputs[0],
+            return self.session.start([self.program, *arguments], stdout=outputs[0],
                                       stderr=outputs[1], cwd=self.home)
         finally:
             for output in outputs:
@@ -205,11 +207,36 @@ class QuilletDesktop:
         wait_for(lambda: self.is_mapped(window), "the main window to be shown")
         return window
 
-    def answer_file_chooser(self, title: str, path: Path, timeout: float = 20.0) -> None:
+    def chooser(self, title: Optional[str]) -> Optional[str]:
+        """The program's shown chooser dialog with that title. None: one without a title of its
+        own, which the toolkit names after the program on the screen."""
+        found = self.session.run(["xdotool", "search", "--onlyvisible", "--classname", "quillet"],
+                                 check=False).stdout.decode().split()
+        names = {title} if title else {"", "quillet"}
+        for window in found:
+            kind = self.session.run(["xprop", "-id", window, "_NET_WM_WINDOW_TYPE"], check=False)
+            if b"_NET_WM_WINDOW_TYPE_DIALOG" not in kind.stdout:
+                continue
+            name = self.session.run(["xprop", "-id", window, "_NET_WM_NAME"],
+                                    check=False).stdout.decode()
+            shown = name.split(" = ", 1)[1].strip().strip('"') if " = " in name else ""
+            if shown in names:
+                return window
+        return None
+
+    def wait_for_chooser(self, title: Optional[str], timeout: float = 20.0) -> str:
+        return wait_for(lambda: self.chooser(title), f"the chooser {title!r}", timeout)
+
+    def wait_for_chooser_to_close(self, title: Optional[str], timeout: float = 20.0) -> None:
+        wait_for(lambda: self.chooser(title) is None, f"the chooser {title!r} to close", timeout)
+
+    def answer_file_chooser(self, title: Optional[str], path: Path,
+                            timeout: float = 20.0) -> None:
         """Picks a path in the program's GTK file chooser as a user would: the location field
         (Ctrl+L), the path pasted into it, Return. Pasted, not typed: the field's completion
-        rewrites a path typed key by key. Return waits until the chooser has fetched the text."""
-        chooser = self.session.wait_for_window(f"^{title}$", timeout)
+        rewrites a path typed key by key. Return waits until the chooser has fetched the text.
+        The import's chooser has no title (None)."""
+        chooser = self.wait_for_chooser(title, timeout)
         paster = ClipboardText(self.session, str(path))
         try:
             self.session.focus(chooser)
@@ -217,8 +244,7 @@ class QuilletDesktop:
             self.session.key("ctrl+v")
             paster.wait_until_fetched()
             self.session.key("Return")
-            wait_for(lambda: self.session.find_window(f"^{title}$") is None,
-                     f"the chooser {title!r} to close", timeout)
+            self.wait_for_chooser_to_close(title, timeout)
         except HarnessError as error:
             picture = self.capture("chooser-left-open.png")
             raise HarnessError(f"{error} (the screen: {picture})") from None

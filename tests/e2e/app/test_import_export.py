@@ -71,7 +71,7 @@ class ImportExport(DesktopTest):
         self.wait_for_cards(driver, lambda t: sorted(t) == ["alpha", "beta"])
 
         driver.click(driver.button(" 导入 "))
-        self.desktop.answer_file_chooser("打开", csv_file)
+        self.desktop.answer_file_chooser(None, csv_file)
         driver.wait_for_element(".conflict-dialog")
         lines = driver.execute(
             "return [...document.querySelectorAll('.conflict-dialog h2, .conflict-dialog p')]"
@@ -110,7 +110,7 @@ class ImportExport(DesktopTest):
         csv_file.write_bytes(template_csv([("alpha", "", "new alpha"), ("gamma", "", "gamma")]))
         driver = self.open_page()
         driver.click(driver.button(" 导入 "))
-        self.desktop.answer_file_chooser("打开", csv_file)
+        self.desktop.answer_file_chooser(None, csv_file)
         driver.wait_for_element(".conflict-dialog")
         # The import button that opened the dialog no longer has the keys: Enter and Space
         # start no second import, and Tab stays on the dialog's two buttons.
@@ -118,7 +118,7 @@ class ImportExport(DesktopTest):
         self.desktop.session.focus(window)
         self.desktop.session.key("Return", "space", "Tab", "Tab", "Tab")
         time.sleep(1.5)
-        self.assertIsNone(self.desktop.session.find_window("^打开$"), "a second file chooser")
+        self.assertIsNone(self.desktop.chooser(None), "a second file chooser")
         self.assertEqual(driver.execute("return document.activeElement.textContent.trim()"),
                          "全部跳过")
         driver.click(driver.button(" 全部跳过 "))
@@ -127,15 +127,14 @@ class ImportExport(DesktopTest):
     def test_cancelled_choosers_end_the_flows_quietly(self):
         self.desktop.store_snippets([stored_snippet(1, "alpha", "text")])
         driver = self.open_page()
-        for button, title, log_line in ((" 导入 ", "打开", None),
+        for button, title, log_line in ((" 导入 ", None, None),
                                         (" 导出 ", "选择导出文件夹", "📤 用户取消了导出")):
             with self.subTest(button=button):
                 driver.click(driver.button(button))
-                chooser = self.desktop.session.wait_for_window(f"^{title}$")
+                chooser = self.desktop.wait_for_chooser(title)
                 self.desktop.session.focus(chooser)
                 self.desktop.session.key("Escape")
-                wait_for(lambda: self.desktop.session.find_window(f"^{title}$") is None,
-                         "the chooser to close")
+                self.desktop.wait_for_chooser_to_close(title)
                 driver.wait_until("return !document.querySelector('.busy-overlay')",
                                   "the busy overlay to go")
                 self.assertEqual(driver.find_all(".bottom-toast"), [], "no message")

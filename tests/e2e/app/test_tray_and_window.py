@@ -4,6 +4,7 @@ setup lines in order, the tray's three items over dbusmenu, showing, closing to 
 second launch, start with the system and quitting."""
 import subprocess
 import sys
+import time
 import unittest
 from pathlib import Path
 
@@ -15,6 +16,9 @@ from quillet_desktop import PROGRAM, SET_UP_DONE, TITLE  # noqa: E402
 from harness import wait_for  # noqa: E402  (put on the path by quillet_desktop)
 
 AUTOSTART = "开机自启"
+STARTING = "🚀 Quillet 启动中..."
+TRAY_BACK = "[app_lib][INFO] 🔔 系统托盘已可用，关闭窗口将隐藏到托盘"
+NO_TRAY = "[app_lib][WARN] ⚠️ 没有可用的系统托盘：窗口保持显示，关闭窗口将退出程序"
 
 
 class TrayProgram(DesktopTest):
@@ -96,6 +100,39 @@ class TrayProgram(DesktopTest):
         self.assertEqual(self.program.popen.wait(20), 0)
 
 
+class SecondLaunchWhileTheFirstStarts(DesktopTest):
+    def test_the_hand_over_is_served_once_the_window_exists(self):
+        # A user who double-clicks the launcher, or a launcher that starts twice.
+        for delay in (0.0, 0.01, 0.02, 0.03) * 2:
+            with self.subTest(delay=delay):
+                starts = self.desktop.log_text().count(STARTING) + 1
+                launches = [self.desktop.start_program()]
+                time.sleep(delay)
+                launches.append(self.desktop.start_program())
+                # Whichever took the lock first runs; the other hands over and ends with 0.
+                ended = wait_for(lambda: [p for p in launches if not p.running()],
+                                 "one of the two launches to end")
+                self.assertEqual([p.popen.returncode for p in ended], [0])
+                window = self.desktop.main_window()
+                wait_for(lambda: self.desktop.is_mapped(window), "the running one's window")
+                self.desktop.wait_for_log(STARTING, count=starts)
+                self.assertEqual(self.desktop.log_text().count(STARTING), starts,
+                                 "the launch that handed over set nothing up")
+                for launch in launches:
+                    self.desktop.session.end(launch)
+
+
+class XServerGone(DesktopTest):
+    def test_the_program_says_why_it_ends(self):
+        program = self.desktop.start_program()
+        self.desktop.wait_for_log(SET_UP_DONE)
+        display = self.desktop.session.display
+        self.desktop.session.end_x_server()
+        self.assertEqual(program.popen.wait(20), 1)
+        self.assertIn(f"[app_lib][ERROR] ⚠️ 与 X 服务器 {display} 的连接已断开，程序退出\n",
+                      self.desktop.log_text())
+
+
 class OutputReaderGone(DesktopTest):
     def test_the_program_runs_on_when_its_output_has_no_reader(self):
         program = self.desktop.session.start([PROGRAM, "--autostart"], stdout=subprocess.PIPE,
@@ -155,6 +192,37 @@ class TrayThatComesAfterTheProgram(DesktopTest):
         self.desktop.wait_for_log(SET_UP_DONE)
         self.desktop.replace_watcher()
         self.assertEqual(self.desktop.tray().title(), STARTED)
+        self.desktop.show_main_window()
+
+
+class DesktopWithoutATray(DesktopTest):
+    """A desktop with neither a status-notifier host nor an XEmbed tray (a stock GNOME session):
+    the window is the only way to the program."""
+    watcher_options = None
+
+    def wait_for_the_shown_window(self):
+        self.desktop.wait_for_log(NO_TRAY)
+        window = self.desktop.main_window()
+        wait_for(lambda: self.desktop.is_mapped(window), "the window to be shown")
+        return window
+
+    def test_the_window_shows_and_closing_it_ends_the_program(self):
+        program = self.desktop.start_program("--autostart")
+        window = self.wait_for_the_shown_window()
+        self.assertEqual(self.desktop.log_text().count(NO_TRAY), 1)
+        self.desktop.send_close_request(window)
+        self.assertEqual(program.popen.wait(20), 0)
+
+    def test_a_tray_that_comes_later_brings_closing_to_the_tray_back(self):
+        program = self.desktop.start_program()
+        window = self.wait_for_the_shown_window()
+        self.desktop.replace_watcher()
+        self.assertEqual(self.desktop.tray().title(), STARTED)
+        self.desktop.wait_for_log(TRAY_BACK)
+        self.desktop.send_close_request(window)
+        wait_for(lambda: not self.desktop.is_mapped(window), "the window to hide")
+        self.desktop.wait_for_log("🪟 窗口已隐藏到托盘")
+        self.assertTrue(program.running())
         self.desktop.show_main_window()
 
 

@@ -135,6 +135,12 @@ class Session:
         self._bus = self._xvfb = None
         shutil.rmtree(self.tmp, ignore_errors=True)
 
+    def end_x_server(self) -> None:
+        """The X server goes away under the running clients (a crash, a logout)."""
+        if self._xvfb:
+            self._xvfb.end()
+            self._xvfb = None
+
     def _start_x_server(self) -> None:
         auth = self.tmp / "Xauthority"
         cookie = secrets.token_hex(16)
