@@ -157,7 +157,7 @@ class ImportExport(DesktopTest):
         self.wait_for_cards(driver, lambda t: sorted(t) == ["alpha", "beta"])
 
         driver.click(driver.button(" 导入 "))
-        self.desktop.answer_file_chooser("打开", pipe)
+        self.desktop.answer_file_chooser(None, pipe)
         self.wait_for_toast(driver, "导入失败：无法打开文件: Invalid argument (os error 22)")
         self.desktop.capture("import-of-a-pipe-refused.png", self.desktop.main_window())
         driver.wait_until("return !document.querySelector('.busy-overlay')",
