@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "files/file_handle.hpp"
+#include "platform/hand_over.hpp"
 #include "platform/result.hpp"
 
 namespace quillet {
@@ -27,19 +28,9 @@ Result<std::filesystem::path> instance_folder(std::string_view identifier);
 // this user that nobody else can open (its mode narrowed when needed). Errors name the folder.
 Status prepare_private_folder(const std::filesystem::path& folder);
 
-// The hand-over text: the working folder, then each argument, joined by "|".
-std::string encode_hand_over(const std::string& working_folder,
-                             const std::vector<std::string>& arguments);
-
 // This process's working folder and its arguments after the program name.
 std::string current_working_folder();
 std::vector<std::string> current_arguments();
-
-struct HandOver {
-  std::string working_folder;
-  std::vector<std::string> arguments;
-};
-HandOver decode_hand_over(std::string_view text);
 
 // The first copy: holds the lock and listens. It also watches its folder: a cleaner of old
 // files that removes the socket (or the lock, or the whole folder) would otherwise make the

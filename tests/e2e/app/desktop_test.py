@@ -5,21 +5,13 @@ from typing import Optional
 from quillet_desktop import QuilletDesktop
 
 from harness import wait_for  # put on the path by quillet_desktop
+from setup_lines import MINIMIZE_BOX_REMOVED, START_LINES
 
 STARTED = "Quillet (已启动)"
 PAUSED = "Quillet (已暂停)"
 
 # A start's setup lines, in the order in which they must appear in the log.
-SETUP_LINES = [
-    "[app_lib][INFO] 🚀 Quillet 启动中...",
-    "[app_lib][INFO] 📦 构建时间: ",
-    "[app_lib][INFO] 💾 数据存储初始化完成",
-    "[app_lib][INFO] 🔔 系统托盘已创建",
-    "[app_lib::keyboard][INFO] 🔑 正在启动全局键盘监听...",
-    "[app_lib::keyboard][WARN] ⚠️  请注意：全局键盘监听需要管理员权限才能拦截其他程序的按键。",
-    "[app_lib::keyboard][WARN] ⚠️  如果替换不生效，请以管理员身份重新运行此程序。",
-    "[app_lib][INFO] 🪟 最小化按钮已彻底移除",
-]
+SETUP_LINES = START_LINES + [MINIMIZE_BOX_REMOVED]
 
 
 class DesktopTest(unittest.TestCase):

@@ -1,0 +1,208 @@
+"""The Windows program, quillet.exe, end to end under Wine on a private X server.
+
+quillet.exe runs in a fresh prefix beside a small Win32 target (an Edit control that writes its
+text to a file). Keys typed with xdotool into the target reach quillet.exe's low-level hook; the
+expansion erases with SendInput and pastes through the Windows clipboard, which Wine bridges to
+the X CLIPBOARD. The tray is reached through Wine's own notification-area window, and start with
+the system is read back from the prefix's registry.
+"""
+
+import json
+import os
+import sys
+import unittest
+from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+
+from wine_session import RUN_KEY, WineSession  # noqa: E402
+from harness import wait_for  # noqa: E402
+from setup_lines import MINIMIZE_BOX_REMOVED, START_LINES  # noqa: E402
+
+PLAIN = "Quick brown 狐狸"
+HTML = "<p>Hello <b>世界</b></p><p>second &amp; last</p>"
+HTML_AS_TEXT = "Hello 世界\r\n\r\nsecond & last"
+SAVED_TEXT = "saved 剪贴板"
+SNIPPETS = [
+    {"id": "1700000000000-0001", "trigger": "qk", "content": PLAIN, "tag": "plain",
+     "created_at": "1700000000", "updated_at": "1700000000"},
+    {"id": "1700000000000-0002", "trigger": "hh", "content": HTML, "tag": "html",
+     "created_at": "1700000000", "updated_at": "1700000000"},
+]
+
+LISTENING = "🔑 键盘监听线程已启动，等待事件..."
+RUN_DONE = "[DEBUG] 替换完成"
+MENU_ITEMS = 3  # 主界面, 开机自启, 退出
+
+
+def build_dir() -> Path:
+    return Path(os.environ["QUILLET_BUILD_DIR"])
+
+
+class WindowsProgram(unittest.TestCase):
+    """One prefix and one running quillet.exe for every step: a prefix costs half a minute."""
+
+    @classmethod
+    def setUpClass(cls) -> None:
+        cls.session = WineSession()
+        cls.session.__enter__()
+        cls.program = build_dir() / "src" / "lib" / "quillet.exe"
+        cls.data_file = cls.session.roaming_folder / "com.quillet.app" / "snippets.json"
+        cls.log_file = cls.session.local_folder / "com.quillet.app" / "logs" / "Quillet.log"
+        cls.output = cls.session.tmp / "quillet.out"
+        cls.quillet = cls.start_quillet()
+        cls.target_text = cls.session.tmp / "target.txt"
+        cls.target = cls.session.start_windows([
+            build_dir() / "tests" / "e2e" / "windows" / "edit_target.exe",
+            cls.session.windows_path(cls.target_text)])
+        cls.target_window = cls.session.wait_for_window("Quillet test target", timeout=60)
+        wait_for(cls.target_text.exists, "the target to write its empty text")
+
+    @classmethod
+    def tearDownClass(cls) -> None:
+        cls.session.close()
+
+    @classmethod
+    def start_quillet(cls):
+        with open(cls.output, "ab") as output:
+            child = cls.session.start_windows([cls.program], stdout=output)
+        wait_for(lambda: cls.log_text().count(LISTENING) > cls.started, "quillet.exe to listen",
+                 timeout=60)
+        cls.started += 1
+        return child
+
+    started = 0
+
+    @classmethod
+    def log_text(cls) -> str:
+        try:
+            return cls.log_file.read_text(encoding="utf-8")
+        except FileNotFoundError:
+            return ""
+
+    # -- the target --------------------------------------------------------------------------
+
+    def clear_target(self) -> None:
+        # A click makes the target Wine's foreground window; Escape empties its field.
+        self.session.xdotool("mousemove", "--window", self.target_window, "60", "60", "click", "1")
+        self.session.key("Escape")
+        wait_for(lambda: self.target_text.read_bytes() == b"", "the target to empty itself")
+
+    def expect_target(self, text: str) -> None:
+        wanted = text.encode()
+        try:
+            wait_for(lambda: self.target_text.read_bytes() == wanted, f"the target to hold {text!r}")
+        except AssertionError:
+            self.fail(f"the target holds {self.target_text.read_bytes()!r}, not {wanted!r}")
+
+    def runs_done(self) -> int:
+        return self.log_text().count(RUN_DONE)
+
+    def type_and_wait_for_run(self, text: str, trigger_key: str) -> None:
+        before = self.runs_done()
+        self.session.type_text(text, delay_ms=40)
+        self.session.key(trigger_key)
+        wait_for(lambda: self.runs_done() > before, "the expansion run to end")
+
+    # -- the steps ---------------------------------------------------------------------------
+
+    def test_1_first_start_logs_setup_in_order_and_creates_the_data_file(self) -> None:
+        self.assertEqual(self.data_file.read_bytes(), b"[]")
+        for name, text in (("log file", self.log_text()),
+                           ("standard output", self.output.read_text(encoding="utf-8"))):
+            with self.subTest(output=name):
+                positions = [text.find(line) for line in START_LINES]
+                self.assertNotIn(-1, positions, text)
+                self.assertEqual(positions, sorted(positions), text)
+                self.assertGreater(text.find(LISTENING), positions[4])
+                # There is no window "main": nothing to take a minimise box from.
+                self.assertNotIn(MINIMIZE_BOX_REMOVED, text)
+
+    def test_2_plain_snippets_expand_with_the_typed_words_backspaces(self) -> None:
+        self.data_file.write_text(json.dumps(SNIPPETS, ensure_ascii=False), encoding="utf-8")
+        # Tab and "/" reach the field and need one Backspace more; End types nothing. The text
+        # before the word shows that no Backspace too many was sent.
+        for before, key, extra in (("a ", "Tab", "true"), ("b ", "slash", "true"),
+                                   ("c ", "End", "false")):
+            with self.subTest(trigger_key=key):
+                self.clear_target()
+                self.type_and_wait_for_run(before + "qk", key)
+                self.expect_target(before + PLAIN)
+                self.assertIn(f"✅ 命中: 'qk' → 'qk' (extra={extra})", self.log_text())
+
+    def test_3_a_capital_typed_with_shift_is_kept_and_matches_ignoring_case(self) -> None:
+        self.clear_target()
+        self.type_and_wait_for_run("Qk", "Tab")
+        self.expect_target(PLAIN)
+        self.assertIn("✅ 命中: 'Qk' → 'qk' (extra=true)", self.log_text())
+
+    def test_4_a_miss_leaves_the_word(self) -> None:
+        self.clear_target()
+        misses = self.log_text().count("⏭️ 未命中")
+        self.type_and_wait_for_run("zq", "Tab")
+        self.assertEqual(self.log_text().count("⏭️ 未命中"), misses + 1)
+        self.expect_target("zq\t")
+
+    def test_5_html_pastes_its_plain_rendering_and_gives_back_the_users_text(self) -> None:
+        self.clear_target()
+        holder = self.session.own_clipboard(SAVED_TEXT.encode())
+        self.type_and_wait_for_run("hh", "Tab")
+        self.expect_target(HTML_AS_TEXT)
+        # The earlier owner lost the clipboard to the paste; the text is Quillet's copy.
+        wait_for(lambda: not holder.running(), "the earlier clipboard owner to lose the clipboard")
+        wait_for(lambda: self.session.clipboard() == SAVED_TEXT.encode(),
+                 "the user's text back on the clipboard")
+
+    def test_6_a_layout_change_keeps_the_listener_and_dead_keys_still_combine(self) -> None:
+        self.clear_target()
+        self.session.run(["setxkbmap", "-layout", "us", "-variant", "intl"])
+        try:
+            self.session.key("dead_acute", "e")
+            self.expect_target("é")
+        finally:
+            self.session.run(["setxkbmap", "-layout", "us"])
+        self.clear_target()
+        self.type_and_wait_for_run("qk", "Tab")
+        self.expect_target(PLAIN)
+
+    def test_7_a_second_launch_hands_over_and_ends_with_exit_code_0(self) -> None:
+        second = self.session.start_windows([self.program, "--autostart"])
+        self.assertEqual(second.popen.wait(timeout=60), 0)
+        self.assertTrue(self.quillet.running())
+        self.assertEqual(self.log_text().count("🚀 Quillet 启动中..."), 1)
+        # The first copy still expands, once.
+        self.clear_target()
+        self.type_and_wait_for_run("qk", "Tab")
+        self.expect_target(PLAIN)
+
+    def test_8_start_with_the_system_through_the_tray_writes_and_deletes_the_run_value(self) -> None:
+        s = self.session
+        program_path = s.windows_path(self.program)
+        expected = f'"{program_path}" --autostart'
+
+        s.choose_tray_item("quillet.exe", 2, MENU_ITEMS)
+        wait_for(lambda: "🔌 开机自启已开启" in self.log_text(), "the switch-on line")
+        self.assertEqual(s.registry_value(RUN_KEY, "Quillet"), ("REG_SZ", expected))
+
+        # 退出: the program ends with exit code 0, and the server saves the registry to user.reg.
+        s.choose_tray_item("quillet.exe", 3, MENU_ITEMS, button=1)
+        self.assertEqual(self.quillet.popen.wait(timeout=30), 0)
+        s.end(self.target)
+        s.wait_for_server_end()
+        self.assertEqual(s.saved_user_value(RUN_KEY, "Quillet"), expected)
+
+        # A new start finds the data file as it was and switches start with the system off.
+        data = self.data_file.read_bytes()
+        type(self).quillet = self.start_quillet()
+        self.assertEqual(self.data_file.read_bytes(), data)
+        s.choose_tray_item("quillet.exe", 2, MENU_ITEMS)
+        wait_for(lambda: "🔌 开机自启已关闭" in self.log_text(), "the switch-off line")
+        self.assertIsNone(s.registry_value(RUN_KEY, "Quillet"))
+        s.choose_tray_item("quillet.exe", 3, MENU_ITEMS)
+        self.assertEqual(self.quillet.popen.wait(timeout=30), 0)
+        s.wait_for_server_end()
+        self.assertIsNone(s.saved_user_value(RUN_KEY, "Quillet"))
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
