@@ -10,10 +10,10 @@
 
 #include <atomic>
 #include <cerrno>
-#include <cstring>
 #include <string>
 #include <system_error>
-#include <utility>
+
+#include "files/read_to_end.hpp"
 
 namespace quillet::files {
 namespace {
@@ -164,26 +164,6 @@ FileResult<std::string> write_named_temporary(const FileHandle& folder,
 
 }  // namespace
 
-FileHandle::FileHandle(FileHandle&& other) noexcept
-    : native_(std::exchange(other.native_, kNone)), socket_(other.socket_) {}
-
-FileHandle& FileHandle::operator=(FileHandle&& other) noexcept {
-  if (this != &other) {
-    reset();
-    native_ = std::exchange(other.native_, kNone);
-    socket_ = other.socket_;
-  }
-  return *this;
-}
-
-FileHandle::~FileHandle() {
-  reset();
-}
-
-FileHandle::Native FileHandle::release() {
-  return std::exchange(native_, kNone);
-}
-
 void FileHandle::reset() {
   if (valid()) {
     ::close(release());
@@ -293,36 +273,7 @@ FileStatus read_regular_file(const std::filesystem::path& path, std::size_t padd
   if (!size) {
     return os_failure(size.error());
   }
-  const std::size_t probe = padding > 0 ? padding : 1;
-  into.size = 0;
-  auto grow_to = [&](std::size_t capacity) {
-    auto larger = std::make_unique_for_overwrite<char[]>(capacity + probe);
-    if (into.size > 0) {
-      std::memcpy(larger.get(), into.data.get(), into.size);
-    }
-    into.data = std::move(larger);
-    into.capacity = capacity;
-    into.padding = probe;
-  };
-  const auto expected_size = static_cast<std::size_t>(*size);
-  if (!into.data || into.capacity < expected_size || into.padding < probe) {
-    grow_to(expected_size);
-  }
-  for (;;) {
-    // When the buffer is full, read into the padding to learn whether the file has grown.
-    const std::size_t room = into.size < into.capacity ? into.capacity - into.size : probe;
-    auto got = read_some(*file, into.data.get() + into.size, room);
-    if (!got) {
-      return os_failure(got.error());
-    }
-    if (*got == 0) {
-      return {};
-    }
-    into.size += *got;
-    if (into.size > into.capacity) {
-      grow_to(into.size * 2);
-    }
-  }
+  return read_to_end(*file, static_cast<std::size_t>(*size), padding, into);
 }
 
 FileStatus check_may_write(const std::filesystem::path& path) {

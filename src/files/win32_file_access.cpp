@@ -8,11 +8,10 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstring>
 #include <limits>
 #include <string>
-#include <utility>
 
+#include "files/read_to_end.hpp"
 #include "files/wide_text.hpp"
 
 namespace quillet::files {
@@ -78,12 +77,13 @@ std::filesystem::path temporary_beside(const std::filesystem::path& target) {
                                                       GetCurrentProcessId(), counter.fetch_add(1)));
 }
 
-// The bytes in a new file beside the target, flushed to disk; removed again on failure.
-FileResult<std::filesystem::path> write_temporary(const std::filesystem::path& target,
-                                                  std::string_view bytes) {
+// The bytes in a new file under the first of the names `name_for(attempt)` gives that nobody has
+// taken, flushed to disk; removed again on failure.
+template <class NameFor>
+FileResult<std::filesystem::path> write_new_file(NameFor name_for, std::string_view bytes) {
   for (int attempt = 0; attempt < kMaxNameAttempts; ++attempt) {
-    std::filesystem::path temporary = temporary_beside(target);
-    auto file = create_file(temporary, GENERIC_WRITE, 0, CREATE_NEW);
+    std::filesystem::path path = name_for(attempt);
+    auto file = create_file(path, GENERIC_WRITE, 0, CREATE_NEW);
     if (!file) {
       if (name_taken(file.error())) {
         continue;
@@ -92,35 +92,15 @@ FileResult<std::filesystem::path> write_temporary(const std::filesystem::path& t
     }
     if (auto written = write_durably(*file, bytes); !written) {
       file->reset();
-      DeleteFileW(temporary.c_str());
+      DeleteFileW(path.c_str());
       return os_failure(written.error());
     }
-    return temporary;
+    return path;
   }
   return os_failure(OsError{ERROR_FILE_EXISTS});
 }
 
 }  // namespace
-
-FileHandle::FileHandle(FileHandle&& other) noexcept
-    : native_(std::exchange(other.native_, kNone)), socket_(other.socket_) {}
-
-FileHandle& FileHandle::operator=(FileHandle&& other) noexcept {
-  if (this != &other) {
-    reset();
-    native_ = std::exchange(other.native_, kNone);
-    socket_ = other.socket_;
-  }
-  return *this;
-}
-
-FileHandle::~FileHandle() {
-  reset();
-}
-
-FileHandle::Native FileHandle::release() {
-  return std::exchange(native_, kNone);
-}
 
 void FileHandle::reset() {
   if (valid()) {
@@ -230,36 +210,7 @@ FileStatus read_regular_file(const std::filesystem::path& path, std::size_t padd
   if (!size) {
     return os_failure(size.error());
   }
-  const std::size_t probe = padding > 0 ? padding : 1;
-  into.size = 0;
-  auto grow_to = [&](std::size_t capacity) {
-    auto larger = std::make_unique_for_overwrite<char[]>(capacity + probe);
-    if (into.size > 0) {
-      std::memcpy(larger.get(), into.data.get(), into.size);
-    }
-    into.data = std::move(larger);
-    into.capacity = capacity;
-    into.padding = probe;
-  };
-  const auto expected_size = static_cast<std::size_t>(*size);
-  if (!into.data || into.capacity < expected_size || into.padding < probe) {
-    grow_to(expected_size);
-  }
-  for (;;) {
-    // When the buffer is full, read into the padding to learn whether the file has grown.
-    const std::size_t room = into.size < into.capacity ? into.capacity - into.size : probe;
-    auto got = read_some(*file, into.data.get() + into.size, room);
-    if (!got) {
-      return os_failure(got.error());
-    }
-    if (*got == 0) {
-      return {};
-    }
-    into.size += *got;
-    if (into.size > into.capacity) {
-      grow_to(into.size * 2);
-    }
-  }
+  return read_to_end(*file, static_cast<std::size_t>(*size), padding, into);
 }
 
 FileStatus check_may_write(const std::filesystem::path& path) {
@@ -276,7 +227,7 @@ FileStatus replace_file_durably(const std::filesystem::path& target, std::string
   if (auto writable = check_may_write(target); !writable) {
     return writable;
   }
-  auto temporary = write_temporary(target, bytes);
+  auto temporary = write_new_file([&](int) { return temporary_beside(target); }, bytes);
   if (!temporary) {
     return os_failure(temporary.error());
   }
@@ -302,24 +253,12 @@ FileResult<std::filesystem::path> write_new_file_beside(const std::filesystem::p
                                                         std::string_view suffix,
                                                         std::string_view bytes) {
   const std::string stem = utf8_text(base.filename()) + std::string(suffix);
-  for (int attempt = 0; attempt < kMaxNameAttempts; ++attempt) {
-    const std::filesystem::path path =
-        base.parent_path() / utf8_path(attempt == 0 ? stem : fmt::format("{}-{}", stem, attempt));
-    auto file = create_file(path, GENERIC_WRITE, 0, CREATE_NEW);
-    if (!file) {
-      if (name_taken(file.error())) {
-        continue;
-      }
-      return os_failure(file.error());
-    }
-    if (auto written = write_durably(*file, bytes); !written) {
-      file->reset();
-      DeleteFileW(path.c_str());
-      return os_failure(written.error());
-    }
-    return path;
-  }
-  return os_failure(OsError{ERROR_FILE_EXISTS});
+  return write_new_file(
+      [&](int attempt) {
+        return base.parent_path() /
+               utf8_path(attempt == 0 ? stem : fmt::format("{}-{}", stem, attempt));
+      },
+      bytes);
 }
 
 FileStatus create_folders(const std::filesystem::path& folder) {
@@ -334,7 +273,9 @@ FileStatus create_folders(const std::filesystem::path& folder) {
     const std::filesystem::path parent = folder.parent_path();
     if (!parent.empty() && parent != folder) {
       if (auto made = create_folders(parent); !made) {
-        return made;
+        // A file stands where a folder on the way should be: for this folder that is a path not
+        // found, as POSIX says "not a directory", rather than the parent's "already exists".
+        return os_failure(made.error().code == ERROR_ALREADY_EXISTS ? error : made.error());
       }
       if (CreateDirectoryW(folder.c_str(), nullptr)) {
         return {};

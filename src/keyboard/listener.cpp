@@ -1,29 +1,16 @@
 #include "keyboard/listener.hpp"
 
-#include <pthread.h>
-
-#include <string>
-#include <string_view>
-
 #include <system_error>
 #include <thread>
 
 #include "files/os_error.hpp"
 #include "keyboard/expansion.hpp"
 #include "keyboard/input_event_handler.hpp"
+#include "keyboard/thread_name.hpp"
 #include "log/logging.hpp"
 #include "platform/input_hook.hpp"
 
 namespace quillet {
-namespace {
-
-// Linux keeps 15 bytes of a thread name, so the tools show "keyboard-listen".
-void name_current_thread(std::string_view name) {
-  const std::string shortened(name.substr(0, 15));
-  pthread_setname_np(pthread_self(), shortened.c_str());
-}
-
-}  // namespace
 
 Status start_keyboard_listener(const App& app) {
   log::info(log::kTargetKeyboard, "🔑 正在启动全局键盘监听...");

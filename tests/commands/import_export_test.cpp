@@ -14,8 +14,10 @@
 #include "commands/export_snippets.hpp"
 #include "commands/scan_import.hpp"
 #include "files.hpp"
+#include "files/file_access.hpp"
 #include "io/csv_writer.hpp"
 #include "log_capture.hpp"
+#include "os_errors.hpp"
 #include "platform/fake/fake_dialogs.hpp"
 
 namespace quillet::testing {
@@ -23,6 +25,11 @@ namespace {
 
 constexpr std::string_view kExportName = "Quillet词_20260624_095129.csv";  // the fixture's clock
 constexpr std::string_view kHeader = "\xEF\xBB\xBF触发词,描述,内容\n";
+
+// A file named in UTF-8, as the program names its exports, in a folder.
+std::filesystem::path named(const std::filesystem::path& folder, std::string_view name) {
+  return folder / files::utf8_path(name);
+}
 
 class ImportExport : public CommandFixture {
  protected:
@@ -51,7 +58,7 @@ class ImportExport : public CommandFixture {
   // What the template writer makes of a list, for comparing with written files.
   std::string template_bytes(const SnippetList& list) {
     const auto path = scratch_.path() / "expected.csv";
-    EXPECT_TRUE(write_snippets_csv(path.string(), list));
+    EXPECT_TRUE(write_snippets_csv(files::utf8_text(path), list));
     return read_file(path);
   }
 
@@ -122,7 +129,7 @@ TEST_F(ImportExport, ExportedStoreScansBackToTheSameRows) {
   const auto exported = call("export_snippets");
   ASSERT_TRUE(exported.ok) << exported.json;
 
-  dialogs->answer_file(offer_folder() / kExportName);
+  dialogs->answer_file(named(offer_folder(), kExportName));
   const auto scanned = scan_import(app);
   ASSERT_TRUE(scanned) << scanned.error();
   CsvItemList expected;
@@ -229,7 +236,7 @@ TEST_F(ImportExport, CommitBacksUpTheStoreFirstAndLogs) {
     lines = log.lines();
   }
   EXPECT_EQ(read_file(backup_path()), template_bytes(before));
-  const std::string path = backup_path().string();
+  const std::string path = files::utf8_text(backup_path());
   EXPECT_EQ(lines,
             (std::vector<LoggedLine>{
                 {log::Level::Info, "app_lib::io", "📤 导出完成: " + path + " → 2 条"},
@@ -261,7 +268,7 @@ TEST_F(ImportExport, FailedBackupIsLoggedAndTheImportGoesOn) {
   const auto lines = log.lines();
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines[0], (LoggedLine{log::Level::Error, "app_lib::commands",
-                                  "📦 备份失败: 无法创建文件: Is a directory (os error 21)"}));
+                                  "📦 备份失败: 无法创建文件: " + kFolderInTheWay}));
 }
 
 TEST_F(ImportExport, FailedSaveAnswersTheSavesError) {
@@ -302,7 +309,7 @@ TEST_F(ImportExport, ExportWritesTheStoreAndLogsInOrder) {
   const SnippetList list = {snippet("1-0001", "a"), snippet("1-0002", "b")};
   store(list);
   const auto folder = offer_folder();
-  const std::string path = (folder / kExportName).string();
+  const std::string path = files::utf8_text(named(folder, kExportName));
   std::vector<LoggedLine> lines;
   {
     LogCapture log;
@@ -316,7 +323,7 @@ TEST_F(ImportExport, ExportWritesTheStoreAndLogsInOrder) {
                 {log::Level::Info, "app_lib::commands", "📤 导出 2 条触发词到 " + path},
                 {log::Level::Info, "app_lib::io", "📤 导出完成: " + path + " → 2 条"},
                 {log::Level::Info, "app_lib::commands", "📤 导出成功: " + path + " (2 条)"}}));
-  EXPECT_EQ(read_file(path), template_bytes(list));
+  EXPECT_EQ(read_file(named(folder, kExportName)), template_bytes(list));
 }
 
 TEST_F(ImportExport, ExportIsNamedWhenAskedAndHoldsTheStoreWhenThePickerCloses) {
@@ -329,7 +336,7 @@ TEST_F(ImportExport, ExportIsNamedWhenAskedAndHoldsTheStoreWhenThePickerCloses) 
   });
   EXPECT_EQ(call("export_snippets"),
             (CommandAnswer{true, R"({"path":")" + std::string(kExportName) + R"(","count":2})"}));
-  EXPECT_EQ(read_file(folder / kExportName), template_bytes(later));
+  EXPECT_EQ(read_file(named(folder, kExportName)), template_bytes(later));
 }
 
 TEST_F(ImportExport, SecondExportInTheSameSecondNamesTheNumberedFile) {
@@ -339,21 +346,22 @@ TEST_F(ImportExport, SecondExportInTheSameSecondNamesTheNumberedFile) {
   const std::string numbered = "Quillet词_20260624_095129(1).csv";
   EXPECT_EQ(call("export_snippets"),
             (CommandAnswer{true, R"({"path":")" + numbered + R"(","count":1})"}));
-  EXPECT_EQ(read_file(folder / numbered), read_file(folder / kExportName));
+  EXPECT_EQ(read_file(named(folder, numbered)), template_bytes({snippet("1-0001", "a")}));
+  EXPECT_EQ(read_file(named(folder, kExportName)), read_file(named(folder, numbered)));
 }
 
 TEST_F(ImportExport, ExportOfAnEmptyStoreIsTheHeaderAlone) {
   const auto folder = offer_folder();
   EXPECT_EQ(call("export_snippets"),
             (CommandAnswer{true, R"({"path":")" + std::string(kExportName) + R"(","count":0})"}));
-  EXPECT_EQ(read_file(folder / kExportName), kHeader);
+  EXPECT_EQ(read_file(named(folder, kExportName)), kHeader);
 }
 
 TEST_F(ImportExport, FailedExportIsLoggedAndAnswered) {
   store({snippet("1-0001", "a")});
   dialogs->answer_folder(offer_folder() / "gone");
   LogCapture log;
-  const std::string error = "无法创建文件: No such file or directory (os error 2)";
+  const std::string error = "无法创建文件: " + kNoSuchFolder;
   EXPECT_EQ(call("export_snippets"), error_of(error));
   const auto lines = log.lines();
   ASSERT_FALSE(lines.empty());

@@ -10,6 +10,7 @@
 #include "command_fixture.hpp"
 #include "log/logging.hpp"
 #include "log_capture.hpp"
+#include "os_errors.hpp"
 
 namespace quillet::testing {
 namespace {
@@ -83,7 +84,7 @@ TEST_F(RepairFile, MissingFileIsRepairedIntoAnEmptyList) {
 TEST_F(RepairFile, FailedSaveAnswersItsErrorAndLogsNothing) {
   std::filesystem::create_directories(file());
   LogCapture log;
-  EXPECT_EQ(call("repair_data"), (CommandAnswer{false, R"x("Is a directory (os error 21)")x"}));
+  EXPECT_EQ(call("repair_data"), (CommandAnswer{false, "\"" + kFolderInTheWay + "\""}));
   EXPECT_TRUE(log.lines().empty());
 }
 

@@ -19,6 +19,7 @@
 #include "command_fixture.hpp"
 #include "data/json_writer.hpp"
 #include "files/os_error.hpp"
+#include "os_errors.hpp"
 #ifndef _WIN32
 #include "ordinary_user.hpp"
 #endif
@@ -118,7 +119,7 @@ TEST_F(SnippetCommands, AddDuplicateAnswersTheMessageAndWritesNothing) {
 
 TEST_F(SnippetCommands, FailedSaveAnswersTheSystemTextAlone) {
   block_saving();
-  const CommandAnswer expected{false, R"x("Is a directory (os error 21)")x"};
+  const CommandAnswer expected{false, "\"" + kFolderInTheWay + "\""};
   EXPECT_EQ(call("add_snippet", R"({"trigger":"a","content":"c","tag":"t"})"), expected);
   EXPECT_EQ(call("delete_snippet", R"({"id":"x"})"), expected);
   EXPECT_EQ(call("repair_data"), expected);

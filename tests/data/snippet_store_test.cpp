@@ -17,6 +17,7 @@
 #include <string>
 
 #include "files/os_error.hpp"
+#include "os_errors.hpp"
 #ifndef _WIN32
 #include "ordinary_user.hpp"
 #endif
@@ -27,6 +28,8 @@ namespace quillet {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::kFileInTheWay;
+using testing::kFolderInTheWay;
 
 std::string read_bytes(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -276,15 +279,6 @@ TEST_F(SnippetStore, SaveLeavesOnlyTheFileAndKeepsItsPermissions) {
 }
 #endif
 
-// The system's own words for a folder in the file's place and for a file in the folder's.
-#ifdef _WIN32
-const std::string kFolderInTheWay = os_error_text(ERROR_ACCESS_DENIED);
-const std::string kFileInTheWay = os_error_text(ERROR_PATH_NOT_FOUND);
-#else
-const std::string kFolderInTheWay = "Is a directory (os error 21)";
-const std::string kFileInTheWay = "Not a directory (os error 20)";
-#endif
-
 TEST_F(SnippetStore, AFolderNamedLikeTheFileReadsEmptyAndFailsTheSave) {
   fs::create_directories(file());
   EXPECT_TRUE(load_snippets(t.app).empty());
@@ -346,6 +340,38 @@ INSTANTIATE_TEST_SUITE_P(Files, WriteProtectedFile,
                          ::testing::Values(ProtectedCase{"Readable", "[" + kFirstObject + "]"},
                                            ProtectedCase{"Unreadable", "{not json"}),
                          [](const auto& c) { return c.param.name; });
+#endif
+
+#ifdef _WIN32
+// Where POSIX has modes and pipes, Windows has read-only files and files that another program
+// holds open without sharing them, as editors and spreadsheets do.
+TEST_F(SnippetStore, AReadOnlyFileIsReadButNotReplaced) {
+  ASSERT_TRUE(save_snippets(t.app, {kFirst}));
+  ASSERT_TRUE(SetFileAttributesW(file().c_str(), FILE_ATTRIBUTE_READONLY));
+  EXPECT_EQ(load_snippets(t.app), SnippetList{kFirst});
+  const Status saved = save_snippets(t.app, {kFirst, kSecond});
+  ASSERT_TRUE(SetFileAttributesW(file().c_str(), FILE_ATTRIBUTE_NORMAL));
+  ASSERT_FALSE(saved);
+  EXPECT_EQ(saved.error(), os_error_text(ERROR_ACCESS_DENIED));
+  EXPECT_EQ(load_snippets(t.app), SnippetList{kFirst});
+  EXPECT_THAT(names_in(folder()), ::testing::ElementsAre("snippets.json"));
+}
+
+TEST_F(SnippetStore, AFileHeldByAnotherProgramIsNeitherReplacedNorCopied) {
+  ASSERT_TRUE(save_snippets(t.app, {kFirst}));
+  const std::string before = read_bytes(file());
+  HANDLE held = CreateFileW(file().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  EXPECT_TRUE(load_snippets(t.app).empty());
+  // The save cannot tell the held file's list from an unreadable one, so it must not go on.
+  const Status saved = save_snippets(t.app, {kSecond});
+  CloseHandle(held);
+  ASSERT_FALSE(saved);
+  EXPECT_EQ(saved.error(), os_error_text(ERROR_SHARING_VIOLATION));
+  EXPECT_EQ(read_bytes(file()), before);
+  EXPECT_THAT(names_in(folder()), ::testing::ElementsAre("snippets.json"));
+}
 #endif
 
 struct UnreadableCase {

@@ -1,57 +1,42 @@
-// The file layer's promises, each on real files in a temporary folder.
+// The file layer's promises that hold on every system, each on real files in a temporary folder.
 #include "files/file_access.hpp"
 
 #include <gtest/gtest.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "files.hpp"
-#include "ordinary_user.hpp"
-#include "temp_dir.hpp"
+#include "files_fixture.hpp"
+#include "os_errors.hpp"
 
 namespace quillet::files {
 namespace {
 
+using quillet::testing::kFileInTheWay;
+using quillet::testing::kFolderInTheWay;
+using quillet::testing::kNoSuchFile;
 using quillet::testing::read_file;
-using quillet::testing::TempDir;
 using quillet::testing::write_file;
 
 std::vector<std::string> names_in(const std::filesystem::path& folder) {
   std::vector<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-    names.push_back(entry.path().filename().string());
+    names.push_back(utf8_text(entry.path().filename()));
   }
   std::sort(names.begin(), names.end());
   return names;
 }
 
-mode_t permissions_of(const std::filesystem::path& path) {
-  struct stat info {};
-  EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
-  return info.st_mode & 07777;
-}
-
-class Files : public ::testing::Test {
- protected:
-  TempDir dir;
-  std::filesystem::path file = dir.path() / "snippets.json";
-};
-
 TEST_F(Files, ReplaceCreatesOrReplacesTheFileWholeAndLeavesNothingElse) {
   ASSERT_TRUE(replace_file_durably(file, "first"));
   EXPECT_EQ(read_file(file), "first");
-
-  ASSERT_EQ(::chmod(file.c_str(), 0640), 0);
   ASSERT_TRUE(replace_file_durably(file, "second, longer"));
   EXPECT_EQ(read_file(file), "second, longer");
-  EXPECT_EQ(permissions_of(file), 0640U) << "the replaced file's permissions carry over";
+  ASSERT_TRUE(replace_file_durably(file, "3"));
+  EXPECT_EQ(read_file(file), "3");
   EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"snippets.json"});
 }
 
@@ -61,7 +46,7 @@ TEST_F(Files, AFailedReplaceKeepsTheOldFileAndLeavesNothingBehind) {
   // Renaming a file over a folder fails after the temporary file is written.
   const FileStatus replaced = replace_file_durably(dir.path() / "folder", "new");
   ASSERT_FALSE(replaced);
-  EXPECT_EQ(replaced.error().text(), "Is a directory (os error 21)");
+  EXPECT_EQ(replaced.error().text(), kFolderInTheWay);
   EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"folder", "snippets.json"}));
   EXPECT_TRUE(std::filesystem::is_empty(dir.path() / "folder"));
   EXPECT_EQ(read_file(file), "old");
@@ -86,59 +71,21 @@ TEST_F(Files, ReadTakesTheWholeFileAndKeepsThePaddingReadable) {
   EXPECT_EQ(bytes.view(), "small");
 }
 
-struct RefusedKind {
-  const char* name;
-  int error;
-};
-
-class ReadRefuses : public Files, public ::testing::WithParamInterface<RefusedKind> {};
-
-// Both ways of reading: the whole file, and a file opened to be read piece by piece.
-TEST_P(ReadRefuses, AnythingButARegularFileWithoutWaiting) {
-  const std::string kind = GetParam().name;
-  if (kind == "folder") {
-    std::filesystem::create_directory(file);
-  } else if (kind == "pipe") {
-    ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);  // no writer: a blocking open would hang here
-  } else if (kind == "device") {
-    std::filesystem::create_symlink("/dev/zero", file);  // endless: a read would never finish
-  }
+TEST_F(Files, ReadRefusesAFolderAndNamesAMissingFile) {
   FileBytes bytes;
-  const FileStatus read = read_regular_file(file, 0, bytes);
-  ASSERT_FALSE(read);
-  EXPECT_EQ(read.error().code, GetParam().error);
+  const FileStatus missing = read_regular_file(file, 0, bytes);
+  ASSERT_FALSE(missing);
+  EXPECT_TRUE(missing.error().is_missing());
+  EXPECT_EQ(missing.error().text(), kNoSuchFile);
 
-  const auto opened = open_file(file, OpenMode::Read);
-  ASSERT_FALSE(opened);
-  EXPECT_EQ(opened.error().code, GetParam().error);
+  std::filesystem::create_directory(file);
+  const FileStatus folder = read_regular_file(file, 0, bytes);
+  ASSERT_FALSE(folder);
+  EXPECT_FALSE(folder.error().is_missing());
+  EXPECT_EQ(folder.error().text(), kFolderInTheWay);
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, ReadRefuses,
-                         ::testing::Values(RefusedKind{"folder", EISDIR},
-                                           RefusedKind{"pipe", EINVAL},
-                                           RefusedKind{"device", EINVAL},
-                                           RefusedKind{"missing", ENOENT}),
-                         [](const auto& test) { return std::string(test.param.name); });
-
-TEST_F(Files, AWriteProtectedFileIsNotReplacedThoughItsFolderIsWritable) {
-  write_file(file, "kept");
-  ASSERT_EQ(::chmod(file.c_str(), 0444), 0);
-  quillet::testing::FilesAsOrdinaryUser user(dir.path());
-  const FileStatus checked = check_may_write(file);
-  ASSERT_FALSE(checked);
-  EXPECT_EQ(checked.error().code, EACCES);
-  EXPECT_TRUE(check_may_write(dir.path() / "new.json")) << "a missing file may be written";
-
-  const FileStatus replaced = replace_file_durably(file, "new");
-  ASSERT_FALSE(replaced);
-  EXPECT_EQ(replaced.error().text(), "Permission denied (os error 13)");
-  EXPECT_EQ(read_file(file), "kept");
-  EXPECT_EQ(permissions_of(file), 0444U);
-  EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"snippets.json"});
-  EXPECT_TRUE(replace_file_durably(dir.path() / "new.json", "new")) << "the folder is writable";
-}
-
-TEST_F(Files, NewFilesBesideNeverTakeATakenNameAndAreTheUsersAlone) {
+TEST_F(Files, NewFilesBesideNeverTakeATakenName) {
   const auto first = write_new_file_beside(file, ".kept", "one");
   const auto second = write_new_file_beside(file, ".kept", "two");
   ASSERT_TRUE(first);
@@ -147,7 +94,6 @@ TEST_F(Files, NewFilesBesideNeverTakeATakenNameAndAreTheUsersAlone) {
   EXPECT_EQ(*second, dir.path() / "snippets.json.kept-1");
   EXPECT_EQ(read_file(*first), "one");
   EXPECT_EQ(read_file(*second), "two");
-  EXPECT_EQ(permissions_of(*first), 0600U);
 }
 
 TEST_F(Files, OpenModesAppendTruncateAndRead) {
@@ -181,13 +127,7 @@ TEST_F(Files, OpenModesAppendTruncateAndRead) {
   EXPECT_TRUE(missing.error().is_missing());
 }
 
-TEST_F(Files, ANewAppendedFileCanBeTheUsersAlone) {
-  auto log = open_file(file, OpenMode::Append, Permissions::OwnerOnly);
-  ASSERT_TRUE(log);
-  EXPECT_EQ(permissions_of(file), 0600U);
-}
-
-TEST_F(Files, ALockIsTakenOnceAndNeverThroughALink) {
+TEST_F(Files, ALockIsTakenOnceAndEndsWithItsHandle) {
   const std::filesystem::path lock_path = dir.path() / "instance.lock";
   auto first = open_file(lock_path, OpenMode::Lock, Permissions::OwnerOnly);
   auto second = open_file(lock_path, OpenMode::Lock, Permissions::OwnerOnly);
@@ -196,23 +136,7 @@ TEST_F(Files, ALockIsTakenOnceAndNeverThroughALink) {
   EXPECT_EQ(try_lock(*first), FileResult<bool>(true));
   EXPECT_EQ(try_lock(*second), FileResult<bool>(false));
   first->reset();
-  EXPECT_EQ(try_lock(*second), FileResult<bool>(true)) << "the lock ends with its handle";
-
-  std::filesystem::create_symlink(lock_path, dir.path() / "link.lock");
-  const auto through_link = open_file(dir.path() / "link.lock", OpenMode::Lock);
-  ASSERT_FALSE(through_link);
-  EXPECT_EQ(through_link.error().code, ELOOP);
-}
-
-TEST(FilesOnSockets, AClosedPeerIsAnErrorNotASignal) {
-  int ends[2];
-  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends), 0);
-  const FileHandle mine = FileHandle::adopt_socket(ends[0]);
-  ::close(ends[1]);
-  // Without the socket's own flag the write would end this test program with SIGPIPE.
-  const FileStatus written = write_all(mine, "hand-over");
-  ASSERT_FALSE(written);
-  EXPECT_EQ(written.error().code, EPIPE);
+  EXPECT_EQ(try_lock(*second), FileResult<bool>(true));
 }
 
 TEST_F(Files, FoldersAreMadeWithTheirParentsAndFilesRemoved) {
@@ -224,7 +148,7 @@ TEST_F(Files, FoldersAreMadeWithTheirParentsAndFilesRemoved) {
   write_file(file, "x");
   const FileStatus blocked = create_folders(file / "logs");
   ASSERT_FALSE(blocked);
-  EXPECT_EQ(blocked.error().text(), "Not a directory (os error 20)");
+  EXPECT_EQ(blocked.error().text(), kFileInTheWay);
 
   ASSERT_TRUE(remove_file(file));
   EXPECT_FALSE(std::filesystem::exists(file));

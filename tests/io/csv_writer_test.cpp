@@ -7,7 +7,9 @@
 #include <string>
 
 #include "files.hpp"
+#include "files/file_access.hpp"
 #include "log_capture.hpp"
+#include "os_errors.hpp"
 #include "temp_dir.hpp"
 
 namespace quillet {
@@ -32,8 +34,8 @@ class CsvQuoting : public ::testing::TestWithParam<QuotingCase> {};
 
 TEST_P(CsvQuoting, WritesTheRecord) {
   testing::TempDir dir;
-  const std::string path = (dir.path() / "out.csv").string();
-  ASSERT_TRUE(write_snippets_csv(path, {GetParam().snippet}));
+  const auto path = dir.path() / "out.csv";
+  ASSERT_TRUE(write_snippets_csv(files::utf8_text(path), {GetParam().snippet}));
   EXPECT_EQ(read_file(path), std::string(kHead) + GetParam().record);
 }
 
@@ -57,9 +59,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(CsvWriter, EmptyListIsTheHeaderAlone) {
   testing::TempDir dir;
   testing::LogCapture log;
-  const std::string path = (dir.path() / "empty.csv").string();
+  const std::string path = files::utf8_text(dir.path() / "empty.csv");
   ASSERT_TRUE(write_snippets_csv(path, {}));
-  const std::string bytes = read_file(path);
+  const std::string bytes = read_file(dir.path() / "empty.csv");
   EXPECT_EQ(bytes, kHead);
   EXPECT_EQ(bytes.size(), 27u);
   EXPECT_EQ(log.lines(), (std::vector<testing::LoggedLine>{{log::Level::Info, "app_lib::io",
@@ -79,9 +81,9 @@ TEST(CsvWriter, ManyRecordsCrossTheBuffersIntact) {
   }
   testing::TempDir dir;
   testing::LogCapture log;
-  const std::string path = (dir.path() / "many.csv").string();
+  const std::string path = files::utf8_text(dir.path() / "many.csv");
   ASSERT_TRUE(write_snippets_csv(path, list));
-  EXPECT_EQ(read_file(path), expected);
+  EXPECT_EQ(read_file(dir.path() / "many.csv"), expected);
   EXPECT_EQ(log.messages(), std::vector<std::string>{"📤 导出完成: " + path + " → 3000 条"});
 }
 
@@ -89,7 +91,7 @@ TEST(CsvWriter, EmptiesAnExistingFile) {
   testing::TempDir dir;
   const auto path = dir.path() / "old.csv";
   testing::write_file(path, std::string(5000, 'z'));
-  ASSERT_TRUE(write_snippets_csv(path.string(), {snippet("a", "b", "c")}));
+  ASSERT_TRUE(write_snippets_csv(files::utf8_text(path), {snippet("a", "b", "c")}));
   EXPECT_EQ(read_file(path), std::string(kHead) + "a,b,c\n");
 }
 
@@ -107,7 +109,7 @@ TEST_P(CsvWriterOpenFailure, NamesTheSystemsReason) {
   std::filesystem::create_directory(dir.path() / "a_folder");
   testing::LogCapture log;
   const auto path = dir.path() / GetParam().relative_path;
-  auto written = write_snippets_csv(path.string(), {snippet("a", "b", "c")});
+  auto written = write_snippets_csv(files::utf8_text(path), {snippet("a", "b", "c")});
   ASSERT_FALSE(written);
   EXPECT_EQ(written.error(), GetParam().error);
   EXPECT_TRUE(log.lines().empty());
@@ -117,12 +119,14 @@ TEST_P(CsvWriterOpenFailure, NamesTheSystemsReason) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, CsvWriterOpenFailure,
     ::testing::Values(OpenFailureCase{"missing_folder", "missing/out.csv",
-                                      "无法创建文件: No such file or directory (os error 2)"},
+                                      "无法创建文件: " + testing::kNoSuchFolder},
                       OpenFailureCase{"a_folder_of_that_name", "a_folder",
-                                      "无法创建文件: Is a directory (os error 21)"}),
+                                      "无法创建文件: " + testing::kFolderInTheWay}),
     [](const auto& tested) { return std::string(tested.param.name); });
 
+#ifndef _WIN32
 // /dev/full takes the open and refuses every write, so the step that first pushes bytes fails.
+// Windows has no such device.
 struct FullDiskCase {
   const char* name;
   std::size_t snippets;
@@ -151,6 +155,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FullDiskCase{"larger_than_the_buffers", 1000,
                                    "写入数据失败: No space left on device (os error 28)"}),
     [](const auto& tested) { return std::string(tested.param.name); });
+#endif
 
 }  // namespace
 }  // namespace quillet

@@ -7,6 +7,8 @@
 #include <string>
 
 #include "files.hpp"
+#include "files/file_access.hpp"
+#include "links.hpp"
 #include "platform/fake/fake_clock.hpp"
 #include "temp_dir.hpp"
 
@@ -46,8 +48,11 @@ class UniqueExportPath : public ::testing::Test {
   std::filesystem::path pick() {
     return unique_export_path(dir_.path(), "Quillet词_20240305_090203.csv", clock_);
   }
-  void take(const std::string& name) { testing::write_file(dir_.path() / name, "x"); }
-  const std::filesystem::path& folder() const { return dir_.path(); }
+  void take(const std::string& name) { testing::write_file(in_folder(name), "x"); }
+  // The file of that UTF-8 name in the folder.
+  std::filesystem::path in_folder(const std::string& name) const {
+    return dir_.path() / files::utf8_path(name);
+  }
 
  private:
   testing::TempDir dir_;
@@ -55,25 +60,26 @@ class UniqueExportPath : public ::testing::Test {
 };
 
 TEST_F(UniqueExportPath, FreeNameIsUsedAsItIs) {
-  EXPECT_EQ(pick(), folder() / "Quillet词_20240305_090203.csv");
+  EXPECT_EQ(pick(), in_folder("Quillet词_20240305_090203.csv"));
 }
 
 TEST_F(UniqueExportPath, TakenNameGetsTheFirstFreeNumber) {
   take("Quillet词_20240305_090203.csv");
-  EXPECT_EQ(pick(), folder() / "Quillet词_20240305_090203(1).csv");
+  EXPECT_EQ(pick(), in_folder("Quillet词_20240305_090203(1).csv"));
   take("Quillet词_20240305_090203(1).csv");
   take("Quillet词_20240305_090203(3).csv");
-  EXPECT_EQ(pick(), folder() / "Quillet词_20240305_090203(2).csv");
+  EXPECT_EQ(pick(), in_folder("Quillet词_20240305_090203(2).csv"));
 }
 
 TEST_F(UniqueExportPath, FolderOfThatNameCountsAsTaken) {
-  std::filesystem::create_directory(folder() / "Quillet词_20240305_090203.csv");
-  EXPECT_EQ(pick(), folder() / "Quillet词_20240305_090203(1).csv");
+  std::filesystem::create_directory(in_folder("Quillet词_20240305_090203.csv"));
+  EXPECT_EQ(pick(), in_folder("Quillet词_20240305_090203(1).csv"));
 }
 
 TEST_F(UniqueExportPath, DanglingLinkCountsAsFree) {
-  std::filesystem::create_symlink(folder() / "nowhere", folder() / "Quillet词_20240305_090203.csv");
-  EXPECT_EQ(pick(), folder() / "Quillet词_20240305_090203.csv");
+  ASSERT_TRUE(
+      testing::make_symlink(in_folder("nowhere"), in_folder("Quillet词_20240305_090203.csv")));
+  EXPECT_EQ(pick(), in_folder("Quillet词_20240305_090203.csv"));
 }
 
 TEST_F(UniqueExportPath, AllNumbersTakenFallsBackToUnixSeconds) {
@@ -81,7 +87,7 @@ TEST_F(UniqueExportPath, AllNumbersTakenFallsBackToUnixSeconds) {
   for (int n = 1; n <= 999; ++n) {
     take("Quillet词_20240305_090203(" + std::to_string(n) + ").csv");
   }
-  EXPECT_EQ(pick(), folder() / "Quillet词_20240305_090203_1709600523.csv");
+  EXPECT_EQ(pick(), in_folder("Quillet词_20240305_090203_1709600523.csv"));
 }
 
 }  // namespace

@@ -19,8 +19,10 @@
 #include <vector>
 
 #include "files.hpp"
+#include "files/file_access.hpp"
 #include "io/csv_writer.hpp"
 #include "log_capture.hpp"
+#include "os_errors.hpp"
 #include "temp_dir.hpp"
 
 namespace quillet {
@@ -31,10 +33,12 @@ constexpr std::string_view kHeader = "触发词,描述,内容\n";
 class ImportFile : public ::testing::Test {
  protected:
   Result<std::vector<CsvItem>> parse(std::string_view bytes) {
-    testing::write_file(path(), std::string(bytes));
+    testing::write_file(file(), std::string(bytes));
     return parse_import_csv(path());
   }
-  std::string path() const { return (dir_.path() / "import.csv").string(); }
+  std::filesystem::path file() const { return dir_.path() / "import.csv"; }
+  // The file's name as the program's callers give it: UTF-8.
+  std::string path() const { return files::utf8_text(file()); }
 
  private:
   testing::TempDir dir_;
@@ -85,9 +89,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ImportFileOpen, MissingFileNamesTheSystemsReason) {
   testing::TempDir dir;
-  auto rows = parse_import_csv((dir.path() / "gone.csv").string());
+  auto rows = parse_import_csv(files::utf8_text(dir.path() / "gone.csv"));
   ASSERT_FALSE(rows);
-  EXPECT_EQ(rows.error(), "无法打开文件: No such file or directory (os error 2)");
+  EXPECT_EQ(rows.error(), "无法打开文件: " + testing::kNoSuchFile);
 }
 
 #ifndef _WIN32
@@ -208,7 +212,7 @@ TEST(ImportRoundTrip, ExportedFileReadsBackTheSameRows) {
       {"1-0005", "quote", "\"", "\"\"", "1", "1"},
   };
   testing::TempDir dir;
-  const std::string path = (dir.path() / "export.csv").string();
+  const std::string path = files::utf8_text(dir.path() / "export.csv");
   ASSERT_TRUE(write_snippets_csv(path, stored));
   auto rows = parse_import_csv(path);
   ASSERT_TRUE(rows) << rows.error();

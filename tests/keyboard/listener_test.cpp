@@ -1,7 +1,12 @@
 #include "keyboard/listener.hpp"
 
 #include <gtest/gtest.h>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <pthread.h>
+#endif
 
 #include <chrono>
 #include <string>
@@ -10,6 +15,9 @@
 
 #include "engine_test_support.hpp"
 #include "keyboard/listener_state.hpp"
+#ifdef _WIN32
+#include "files/wide_text.hpp"
+#endif
 
 namespace quillet {
 namespace {
@@ -21,13 +29,31 @@ using testing::typed_buffer;
 
 constexpr auto kWait = 10s;
 
+// The calling thread's name as the system's tools read it.
+std::string current_thread_name() {
+#ifdef _WIN32
+  using GetDescription = HRESULT(WINAPI*)(HANDLE, PWSTR*);
+  const auto get_description = reinterpret_cast<GetDescription>(reinterpret_cast<void*>(
+      GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "GetThreadDescription")));
+  PWSTR description = nullptr;
+  if (get_description == nullptr || FAILED(get_description(GetCurrentThread(), &description))) {
+    return "(no description)";
+  }
+  std::string name = wide_to_utf8(description);
+  LocalFree(description);
+  return name;
+#else
+  char name[16] = {};
+  pthread_getname_np(pthread_self(), name, sizeof name);
+  return name;
+#endif
+}
+
 // Remembers on which thread listen() ran, then ends at once as if the hook stopped.
 class ThreadNoticingHook final : public InputHook {
  public:
   tl::expected<void, HookError> listen(Callback) override {
-    char name[16] = {};
-    pthread_getname_np(pthread_self(), name, sizeof name);
-    thread_name = name;
+    thread_name = current_thread_name();
     return {};
   }
   void stop() override {}
@@ -62,8 +88,12 @@ TEST_F(ListenerThreadTest, StartLogsReturnsAndRunsTheHookOnItsOwnThread) {
       {log::Level::Info, "app_lib::keyboard", "🔑 键盘监听正常退出"},
   };
   EXPECT_EQ(logs.lines(), expected);
+#ifdef _WIN32
+  EXPECT_EQ(hook->thread_name, "keyboard-listener");
+#else
   // Linux keeps the first 15 bytes of a thread name.
   EXPECT_EQ(hook->thread_name, "keyboard-listen");
+#endif
 }
 
 TEST_F(ListenerThreadTest, StartDoesNotWaitForTheHook) {

@@ -2,10 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include <fstream>
 #include <sstream>
 
 #include "files.hpp"
+#include "os_errors.hpp"
 #include "temp_dir.hpp"
 
 namespace quillet::log {
@@ -100,6 +105,39 @@ TEST_F(LogFileTest, CountsBytesWithoutReadingTheFileBack) {
   EXPECT_EQ(file->size_counter(), 2000u);
 }
 
+// Keeps the log from being renewed while it lives.
+class RenewalObstacle {
+ public:
+#ifdef _WIN32
+  // Another program holds the log open and lets nobody delete it, as a log viewer may.
+  explicit RenewalObstacle(const fs::path& log)
+      : held_(CreateFileW(log.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)) {
+    EXPECT_NE(held_, INVALID_HANDLE_VALUE);
+  }
+  ~RenewalObstacle() {
+    CloseHandle(held_);
+  }
+
+ private:
+  HANDLE held_;
+#else
+  // The log's folder turns into a file: the log can be neither deleted nor made again. (Windows
+  // does not let a folder go while a file in it is open.)
+  explicit RenewalObstacle(const fs::path& log) : folder_(log.parent_path()) {
+    fs::remove_all(folder_);
+    write_file(folder_, "in the way");
+  }
+  ~RenewalObstacle() {
+    fs::remove(folder_);
+    fs::create_directory(folder_);
+  }
+
+ private:
+  fs::path folder_;
+#endif
+};
+
 TEST_F(LogFileTest, KeepsAFailedLineAndWritesItWithTheNext) {
   fs::create_directory(dir.path() / "logs");
   const fs::path inside = dir.path() / "logs" / "Quillet.log";
@@ -107,15 +145,12 @@ TEST_F(LogFileTest, KeepsAFailedLineAndWritesItWithTheNext) {
   auto file = LogFile::open(inside);
   ASSERT_TRUE(file);
 
-  // The folder turns into a file: renewal cannot delete or create the log.
-  fs::remove_all(dir.path() / "logs");
-  write_file(dir.path() / "logs", "in the way");
-  EXPECT_FALSE(file->append("first\n"));
-  EXPECT_FALSE(file->append("second\n"));
-  EXPECT_EQ(file->pending_bytes(), 13u);
-
-  fs::remove(dir.path() / "logs");
-  fs::create_directory(dir.path() / "logs");
+  {
+    const RenewalObstacle obstacle(inside);
+    EXPECT_FALSE(file->append("first\n"));
+    EXPECT_FALSE(file->append("second\n"));
+    EXPECT_EQ(file->pending_bytes(), 13u);
+  }
   ASSERT_TRUE(file->append("third\n"));
   EXPECT_EQ(read_file(inside), "first\nsecond\nthird\n");
   EXPECT_EQ(file->pending_bytes(), 0u);
@@ -125,7 +160,7 @@ TEST_F(LogFileTest, FailsToOpenWhereAFolderStands) {
   fs::create_directory(path);
   auto file = LogFile::open(path);
   ASSERT_FALSE(file);
-  EXPECT_EQ(file.error(), "Is a directory (os error 21)");
+  EXPECT_EQ(file.error(), testing::kFolderInTheWay);
 }
 
 }  // namespace

@@ -1,23 +1,30 @@
 #include "lib/setup.hpp"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <ostream>
+#include <string>
 
 #include "commands/listener_commands.hpp"
 #include "data/snippet_store.hpp"
 #include "keyboard/listener_state.hpp"
+#include "links.hpp"
 #include "log_capture.hpp"
+#include "os_errors.hpp"
 #include "shell_fakes.hpp"
 #include "tray/tray_icon_slot.hpp"
 
 namespace quillet {
 namespace {
 
+using testing::kFileInTheWay;
+using testing::kNoSuchFolder;
 using testing::LogCapture;
+using testing::make_symlink;
 using testing::TestShell;
 using Calls = std::vector<std::string>;
 
@@ -91,16 +98,22 @@ TEST_F(Setup, AnExistingSnippetFileKeepsItsBytesWhateverTheyAre) {
   }
 }
 
-TEST_F(Setup, AFailedDataFileEndsSetupBeforeTrayAndListener) {
-  // A folder standing where the file should be written cannot be replaced by the file; a
-  // read-only data folder stands in for the same failure when not run as root.
-  const std::filesystem::path path = snippets_file_path(t.shell.app);
-  const std::filesystem::path dangling = path.parent_path() / "missing" / "target";
-  std::filesystem::create_symlink(dangling, path);
+// A data file that cannot be made, and the system's words for it.
+struct FailedDataFileCase {
+  const char* name;
+  std::function<void(const std::filesystem::path& file)> block;
+  std::string error;
+  friend void PrintTo(const FailedDataFileCase& tested, std::ostream* out) { *out << tested.name; }
+};
+
+class FailedDataFile : public Setup, public ::testing::WithParamInterface<FailedDataFileCase> {};
+
+TEST_P(FailedDataFile, EndsSetupBeforeTrayAndListener) {
+  GetParam().block(snippets_file_path(t.shell.app));
   LogCapture log;
   const Status result = setup_application(t.shell);
   ASSERT_FALSE(result);
-  EXPECT_EQ(result.error(), "No such file or directory (os error 2)");
+  EXPECT_EQ(result.error(), GetParam().error);
   EXPECT_FALSE(t.tray->made) << "no tray after a failed data file";
   for (const std::string& line : log.target_messages()) {
     EXPECT_FALSE(line.starts_with("app_lib::keyboard ")) << line;
@@ -108,6 +121,28 @@ TEST_F(Setup, AFailedDataFileEndsSetupBeforeTrayAndListener) {
   }
   EXPECT_EQ(t.window->calls, (Calls{"hide"}));
 }
+
+const FailedDataFileCase kFailedDataFiles[] = {
+    // A file has the data folder's name.
+    {"file_in_the_folders_place",
+     [](const std::filesystem::path& file) {
+       std::filesystem::remove_all(file.parent_path());
+       std::ofstream(file.parent_path()) << "in the way";
+     },
+     kFileInTheWay},
+#ifndef _WIN32
+    // A link into a missing folder: the file counts as absent and cannot be made through the
+    // link. (Wine replaces such a link with the new file instead of following it.)
+    {"link_into_a_missing_folder",
+     [](const std::filesystem::path& file) {
+       ASSERT_TRUE(make_symlink(file.parent_path() / "missing" / "target", file));
+     },
+     kNoSuchFolder},
+#endif
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, FailedDataFile, ::testing::ValuesIn(kFailedDataFiles),
+                         [](const auto& tested) { return std::string(tested.param.name); });
 
 TEST_F(Setup, AFailedTrayEndsSetupBeforeTheListener) {
   t.tray->fail = true;

@@ -13,11 +13,14 @@ class TempDir {
  public:
   TempDir() {
 #ifdef _WIN32
-    // No mkdtemp: a random name, created only when nobody has it yet.
+    // No mkdtemp: a random name, created only when nobody has it yet. The name holds Chinese and
+    // a character that no ANSI code page has, so that a path that passes through the ANSI code
+    // page anywhere breaks the test that meets it.
     std::random_device random;
     for (int attempt = 0; attempt < 100 && path_.empty(); ++attempt) {
       auto candidate = std::filesystem::temp_directory_path() /
-                       ("quillet-test-" + std::to_string(random()) + std::to_string(random()));
+                       (L"quillet-test-\u8bcd\U0001F600-" + std::to_wstring(random()) +
+                        std::to_wstring(random()));
       std::error_code error;
       if (std::filesystem::create_directory(candidate, error)) {
         path_ = candidate;
@@ -43,7 +46,9 @@ class TempDir {
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;
 
-  const std::filesystem::path& path() const { return path_; }
+  const std::filesystem::path& path() const {
+    return path_;
+  }
 
  private:
   std::filesystem::path path_;

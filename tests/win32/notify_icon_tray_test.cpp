@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <shellapi.h>
+
 #include <array>
 #include <atomic>
+#include <cwchar>
 #include <string>
 #include <thread>
 #include <vector>
@@ -56,17 +59,29 @@ TEST(NotifyIconTray, AnImageThatIsNotASquareOfPixelsIsAnError) {
   EXPECT_EQ(tray_window(), nullptr) << "nothing is left behind";
 }
 
-TEST(NotifyIconTray, TheIconLivesInAHiddenWindowThatGoesWithIt) {
-  NotifyIconTrayFactory factory;
-  const std::vector<unsigned char> image = square_image(32);
-  Result<std::shared_ptr<TrayIcon>> icon = factory.create(spec_with(image, 32));
-  ASSERT_TRUE(icon) << icon.error();
-  const HWND window = tray_window();
-  ASSERT_NE(window, nullptr);
-  EXPECT_FALSE(IsWindowVisible(window));
-  (*icon)->set_tooltip("Quillet (已暂停)");
-  factory.remove_icons();
-  icon->reset();
+// A made icon and its hidden window; the clicked items' ids are kept.
+class ShownIcon : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    icon_ = factory_.create(
+        spec_with(image_, 32, [this](std::string_view id) { clicked_.emplace_back(id); }));
+    ASSERT_TRUE(icon_) << icon_.error();
+    window_ = tray_window();
+    ASSERT_NE(window_, nullptr);
+  }
+
+  NotifyIconTrayFactory factory_;
+  const std::vector<unsigned char> image_ = square_image(32);
+  Result<std::shared_ptr<TrayIcon>> icon_;
+  HWND window_ = nullptr;
+  std::vector<std::string> clicked_;
+};
+
+TEST_F(ShownIcon, LivesInAHiddenWindowThatGoesWithIt) {
+  EXPECT_FALSE(IsWindowVisible(window_));
+  (*icon_)->set_tooltip("Quillet (已暂停)");
+  factory_.remove_icons();
+  icon_->reset();
   EXPECT_EQ(tray_window(), nullptr);
 }
 
@@ -98,19 +113,48 @@ void choose_from_the_menu(HWND window, int position) {
   EXPECT_TRUE(opened);
 }
 
-TEST(NotifyIconTray, AReleasedButtonOpensTheMenuAndAClickNamesTheItem) {
-  NotifyIconTrayFactory factory;
-  const std::vector<unsigned char> image = square_image(32);
-  std::vector<std::string> clicked;
-  Result<std::shared_ptr<TrayIcon>> icon =
-      factory.create(spec_with(image, 32, [&](std::string_view id) { clicked.emplace_back(id); }));
-  ASSERT_TRUE(icon) << icon.error();
-  const HWND window = tray_window();
-  ASSERT_NE(window, nullptr);
+TEST_F(ShownIcon, AReleasedButtonOpensTheMenuAndAClickNamesTheItem) {
+  choose_from_the_menu(window_, 2);
+  choose_from_the_menu(window_, 3);
+  EXPECT_EQ(clicked_, (std::vector<std::string>{"autostart", "quit"}));
+}
 
-  choose_from_the_menu(window, 2);
-  choose_from_the_menu(window, 3);
-  EXPECT_EQ(clicked, (std::vector<std::string>{"autostart", "quit"}));
+// Whether the notification area holds this process's icon: it takes a change only for an icon
+// that it has.
+bool icon_is_shown(HWND window) {
+  NOTIFYICONDATAW data{};
+  data.cbSize = sizeof data;
+  data.hWnd = window;
+  data.uID = 1;
+  data.uFlags = NIF_TIP;
+  std::wcscpy(data.szTip, L"Quillet (已启动)");
+  return Shell_NotifyIconW(NIM_MODIFY, &data) != FALSE;
+}
+
+void announce_the_taskbar(HWND window) {
+  SendMessageW(window, RegisterWindowMessageW(L"TaskbarCreated"), 0, 0);
+}
+
+TEST_F(ShownIcon, ComesBackWhenTheTaskbarIsMadeAgain) {
+  ASSERT_TRUE(icon_is_shown(window_));
+  // What a restarted Explorer brings: an empty notification area, then its announcement.
+  NOTIFYICONDATAW gone{};
+  gone.cbSize = sizeof gone;
+  gone.hWnd = window_;
+  gone.uID = 1;
+  ASSERT_TRUE(Shell_NotifyIconW(NIM_DELETE, &gone));
+  ASSERT_FALSE(icon_is_shown(window_));
+  announce_the_taskbar(window_);
+  EXPECT_TRUE(icon_is_shown(window_));
+}
+
+TEST_F(ShownIcon, AnAnnouncementWhileItIsShownKeepsItInHand) {
+  // Windows also announces the taskbar when the screen's scale changes, with the icon still
+  // there: the icon must still be known as shown, so that leaving takes it away.
+  announce_the_taskbar(window_);
+  ASSERT_TRUE(icon_is_shown(window_));
+  factory_.remove_icons();
+  EXPECT_FALSE(icon_is_shown(window_));
 }
 
 }  // namespace

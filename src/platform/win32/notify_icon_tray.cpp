@@ -104,10 +104,13 @@ class NotifyIcon final : public TrayIcon {
     DestroyIcon(icon_);
   }
 
-  // False while there is no taskbar to take it.
+  // False while there is no taskbar to take it. The taskbar's announcement can also come while
+  // it still shows the icon (Windows sends it when the screen's scale changes): the add is then
+  // refused, and a change tells that the icon is there.
   bool add() {
     std::lock_guard guard(lock_);
-    shown_ = Shell_NotifyIconW(NIM_ADD, &data_) != FALSE;
+    shown_ = Shell_NotifyIconW(NIM_ADD, &data_) != FALSE ||
+             Shell_NotifyIconW(NIM_MODIFY, &data_) != FALSE;
     return shown_;
   }
 

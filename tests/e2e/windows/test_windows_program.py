@@ -170,6 +170,10 @@ class WindowsProgram(unittest.TestCase):
         self.assertEqual(second.popen.wait(timeout=60), 0)
         self.assertTrue(self.quillet.running())
         self.assertEqual(self.log_text().count("🚀 Quillet 启动中..."), 1)
+        # 主界面 has no window to show: the program runs on and shows nothing.
+        self.session.choose_tray_item("quillet.exe", 1, MENU_ITEMS)
+        self.assertTrue(self.quillet.running())
+        self.assertEqual(self.session.visible_windows_of("quillet.exe"), [])
         # The first copy still expands, once.
         self.clear_target()
         self.type_and_wait_for_run("qk", "Tab")
@@ -202,6 +206,26 @@ class WindowsProgram(unittest.TestCase):
         self.assertEqual(self.quillet.popen.wait(timeout=30), 0)
         s.wait_for_server_end()
         self.assertIsNone(s.saved_user_value(RUN_KEY, "Quillet"))
+
+    def test_9_a_log_folder_that_cannot_be_made_stops_the_start(self) -> None:
+        # A file where the log folder belongs: the start ends before setup, with a message.
+        logs = self.log_file.parent
+        aside = logs.with_name("logs-aside")
+        logs.rename(aside)
+        logs.write_bytes(b"")
+        self.data_file.unlink()
+        errors_file = self.session.tmp / "quillet.err"
+        try:
+            with open(errors_file, "wb") as errors:
+                child = self.session.start_windows([self.program], stderr=errors)
+            self.assertEqual(child.popen.wait(timeout=60), 1)
+            errors_text = errors_file.read_text(encoding="utf-8", errors="replace")
+            self.assertIn("Quillet could not start: ", errors_text)
+            self.assertIn("logs", errors_text)
+            self.assertFalse(self.data_file.exists(), "setup never ran")
+        finally:
+            logs.unlink()
+            aside.rename(logs)
 
 
 if __name__ == "__main__":
