@@ -2,6 +2,8 @@
 // Each call loads snippets.json afresh; add_snippet also saves the whole list.
 #include <benchmark/benchmark.h>
 
+#include "benchmark_runner.hpp"
+
 #include <string>
 
 #include "commands/handle_command.hpp"
@@ -60,4 +62,4 @@ BENCHMARK(BM_AddSnippet)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 }  // namespace
 }  // namespace quillet
 
-BENCHMARK_MAIN();
+QUILLET_BENCHMARK_MAIN()

@@ -2,6 +2,8 @@
 // stored snippets (goal: at most 1 s), and 100k snippets exported.
 #include <benchmark/benchmark.h>
 
+#include "benchmark_runner.hpp"
+
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -120,4 +122,4 @@ BENCHMARK(BM_ExportSnippets)->Arg(100'000)->Unit(benchmark::kMillisecond);
 }  // namespace
 }  // namespace quillet
 
-BENCHMARK_MAIN();
+QUILLET_BENCHMARK_MAIN()

@@ -3,6 +3,8 @@
 // an expansion run against 10k stored snippets.
 #include <benchmark/benchmark.h>
 
+#include "benchmark_runner.hpp"
+
 #include <atomic>
 #include <cstdlib>
 #include <new>
@@ -115,4 +117,4 @@ BENCHMARK(BM_MatchOnly10k)->Unit(benchmark::kMicrosecond);
 }  // namespace
 }  // namespace quillet
 
-BENCHMARK_MAIN();
+QUILLET_BENCHMARK_MAIN()

@@ -1,5 +1,8 @@
 #include "data/json_writer.hpp"
 
+#include <cstdint>
+#include <cstring>
+
 namespace quillet {
 namespace {
 
@@ -14,16 +17,43 @@ bool needs_escape(unsigned char byte) {
   return byte < 0x20 || byte == '"' || byte == '\\';
 }
 
+constexpr std::uint64_t kOnes = 0x0101010101010101;
+constexpr std::uint64_t kHighBits = 0x8080808080808080;
+
+// Whether any of the eight bytes is below 0x20, the quotation mark or the backslash (the classic
+// has-zero-byte and has-byte-below tests; exact as to whether there is one).
+bool any_needs_escape(std::uint64_t bytes) {
+  const auto zero_byte = [](std::uint64_t v) { return (v - kOnes) & ~v; };
+  const std::uint64_t below_space = (bytes - kOnes * 0x20) & ~bytes;
+  return ((below_space | zero_byte(bytes ^ (kOnes * '"')) | zero_byte(bytes ^ (kOnes * '\\'))) &
+          kHighBits) != 0;
+}
+
+// The first position from `from` on whose byte needs an escape, or the end. Stored text is
+// mostly plain, so it is looked at eight bytes at a time; the word that holds an escape is
+// then gone through byte by byte.
+std::size_t next_escape(std::string_view text, std::size_t from) {
+  std::size_t i = from;
+  for (; i + sizeof(std::uint64_t) <= text.size(); i += sizeof(std::uint64_t)) {
+    std::uint64_t bytes;
+    std::memcpy(&bytes, text.data() + i, sizeof bytes);
+    if (any_needs_escape(bytes)) {
+      break;
+    }
+  }
+  while (i < text.size() && !needs_escape(static_cast<unsigned char>(text[i]))) {
+    ++i;
+  }
+  return i;
+}
+
 }  // namespace
 
 void write_json_string(std::string_view text, std::string& out) {
   out.push_back('"');
   std::size_t run_start = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
+  for (std::size_t i = next_escape(text, 0); i < text.size(); i = next_escape(text, i + 1)) {
     const auto byte = static_cast<unsigned char>(text[i]);
-    if (!needs_escape(byte)) {
-      continue;
-    }
     out.append(text, run_start, i - run_start);
     if (byte == '"') {
       out.append("\\\"");

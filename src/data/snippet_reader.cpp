@@ -2,7 +2,9 @@
 
 #include <fmt/format.h>
 #include <simdjson.h>
+#include <array>
 
+#include "data/json_numbers.hpp"
 #include "data/json_writer.hpp"
 #include "data/spare_slot.hpp"
 
@@ -10,6 +12,7 @@ namespace quillet {
 namespace {
 
 static_assert(kSnippetReaderPadding >= simdjson::SIMDJSON_PADDING);
+static_assert(kSnippetReaderMaxDepth == simdjson::DEFAULT_MAX_DEPTH);
 
 constexpr std::size_t kFieldCount = std::size(kSnippetFields);
 
@@ -25,15 +28,10 @@ std::size_t field_index(std::string_view key) {
   return kFieldCount;
 }
 
-// Each reader below checks its value and, when `out` is given, fills it; a check alone copies
-// no text.
-void keep_text(Snippet* out, std::size_t field, std::string_view text) {
-  if (out != nullptr) {
-    out->*kSnippetFields[field].member = text;
-  }
-}
+// The six texts of one snippet in field order, still inside the parsed document.
+using SnippetTexts = std::array<std::string_view, kFieldCount>;
 
-Status read_snippet_object(simdjson::dom::object object, Snippet* out) {
+Status read_snippet_object(simdjson::dom::object object, SnippetTexts& texts) {
   bool seen[kFieldCount] = {};
   for (const auto [key, value] : object) {
     const std::size_t index = field_index(key);
@@ -44,11 +42,9 @@ Status read_snippet_object(simdjson::dom::object object, Snippet* out) {
       return failure(fmt::format("key \"{}\" appears twice", key));
     }
     seen[index] = true;
-    std::string_view text;
-    if (value.get_string().get(text) != simdjson::SUCCESS) {
+    if (value.get_string().get(texts[index]) != simdjson::SUCCESS) {
       return failure(fmt::format("key \"{}\" has a value that is not a string", key));
     }
-    keep_text(out, index, text);
   }
   for (std::size_t i = 0; i < kFieldCount; ++i) {
     if (!seen[i]) {
@@ -58,17 +54,15 @@ Status read_snippet_object(simdjson::dom::object object, Snippet* out) {
   return {};
 }
 
-Status read_snippet_array(simdjson::dom::array array, Snippet* out) {
+Status read_snippet_array(simdjson::dom::array array, SnippetTexts& texts) {
   std::size_t count = 0;
   for (const auto element : array) {
     if (count == kFieldCount) {
       return failure("an array snippet has more than six elements");
     }
-    std::string_view text;
-    if (element.get_string().get(text) != simdjson::SUCCESS) {
+    if (element.get_string().get(texts[count]) != simdjson::SUCCESS) {
       return failure("an array snippet holds a value that is not a string");
     }
-    keep_text(out, count, text);
     ++count;
   }
   if (count != kFieldCount) {
@@ -77,18 +71,20 @@ Status read_snippet_array(simdjson::dom::array array, Snippet* out) {
   return {};
 }
 
-Status read_snippet(simdjson::dom::element value, Snippet* out) {
+Status read_snippet(simdjson::dom::element value, SnippetTexts& texts) {
   simdjson::dom::object object;
   if (value.get_object().get(object) == simdjson::SUCCESS) {
-    return read_snippet_object(object, out);
+    return read_snippet_object(object, texts);
   }
   simdjson::dom::array array;
   if (value.get_array().get(array) == simdjson::SUCCESS) {
-    return read_snippet_array(array, out);
+    return read_snippet_array(array, texts);
   }
   return failure("a snippet is neither an object nor an array");
 }
 
+// When `out` is given, each snippet's strings are made once, at their final size; a check alone
+// copies no text.
 Status read_parsed_list(simdjson::simdjson_result<simdjson::dom::element> document,
                         SnippetList* out) {
   simdjson::dom::array top;
@@ -101,9 +97,13 @@ Status read_parsed_list(simdjson::simdjson_result<simdjson::dom::element> docume
   }
   std::size_t position = 0;
   for (const auto element : top) {
-    Snippet* snippet = out != nullptr ? &out->emplace_back() : nullptr;
-    if (auto read = read_snippet(element, snippet); !read) {
+    SnippetTexts texts;
+    if (auto read = read_snippet(element, texts); !read) {
       return failure(fmt::format("snippet {}: {}", position, read.error()));
+    }
+    if (out != nullptr) {
+      out->push_back(Snippet{std::string(texts[0]), std::string(texts[1]), std::string(texts[2]),
+                             std::string(texts[3]), std::string(texts[4]), std::string(texts[5])});
     }
     ++position;
   }
@@ -119,7 +119,15 @@ SpareSlot<simdjson::dom::parser>& spare_parser() {
 
 Status read_with_spare_parser(std::string_view text, bool copy_text, SnippetList* out) {
   auto parser = spare_parser().take();
-  auto read = read_parsed_list(parser->parse(text.data(), text.size(), copy_text), out);
+  auto document = parser->parse(text.data(), text.size(), copy_text);
+  if (document.error() == simdjson::NUMBER_ERROR) {
+    // Maybe only a number the parser cannot represent; the list keeps none of them.
+    std::string plain(text);
+    if (zero_json_numbers(plain)) {
+      document = parser->parse(plain);
+    }
+  }
+  auto read = read_parsed_list(document, out);
   spare_parser().give_back(std::move(parser));
   return read;
 }

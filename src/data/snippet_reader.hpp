@@ -1,6 +1,8 @@
 // The strict reader of snippet lists (RFC 8259 JSON, UTF-8 checked). An element is an object
-// with each of the six field names exactly once and string values (other keys skipped), or an
-// array of exactly six strings; anything else makes the whole list an error.
+// with each of the six field names exactly once and string values (other keys skipped with
+// their values, numbers of any size included), or an array of exactly six strings; anything
+// else makes the whole list an error. Values nest at most kSnippetReaderMaxDepth deep (the
+// list is the first level, a snippet the second, and so on down to a number or string).
 #pragma once
 
 #include <cstddef>
@@ -13,6 +15,8 @@ namespace quillet {
 
 // Blanks, one array of snippets, blanks, end of text. The error text is for developers only.
 Result<SnippetList> read_snippet_list(std::string_view text);
+
+inline constexpr std::size_t kSnippetReaderMaxDepth = 1024;
 
 // Readable bytes the reader may look at past the end of the text without copying it.
 inline constexpr std::size_t kSnippetReaderPadding = 64;

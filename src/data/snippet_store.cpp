@@ -54,6 +54,13 @@ SpareSlot<files::FileBytes>& spare_read_buffer() {
   return *slot;
 }
 
+// The rendered text of the last save, whose memory the next save reuses. Never destroyed, as the
+// read buffer.
+SpareSlot<std::string>& spare_render_buffer() {
+  static auto* slot = new SpareSlot<std::string>;
+  return *slot;
+}
+
 // Keeps the bytes of a file that would read as the empty list before a save replaces them.
 // A missing or empty file holds nothing to keep; a file that cannot even be read cannot be
 // kept, so the save must not go on.
@@ -114,14 +121,20 @@ SnippetList load_snippets(const App& app) {
 
 Status save_snippets(const App& app, const SnippetList& list) {
   const auto file = file_to_replace(snippets_file_path(app));
-  const std::string text = render_snippets_file(list);
-  if (auto kept = keep_unreadable_file(app, file); !kept) {
-    return kept;
+  // A file the user has write-protected stays as it is, and nothing is written beside it.
+  if (auto writable = files::check_may_write(file); !writable) {
+    return failure(writable.error());
   }
-  if (auto replaced = files::replace_file_durably(file, text); !replaced) {
-    return failure(replaced.error());
+  auto text = spare_render_buffer().take();
+  render_snippets_file(list, *text);
+  auto saved = keep_unreadable_file(app, file);
+  if (saved) {
+    if (auto replaced = files::replace_file_durably(file, *text); !replaced) {
+      saved = failure(replaced.error());
+    }
   }
-  return {};
+  spare_render_buffer().give_back(std::move(text));
+  return saved;
 }
 
 }  // namespace quillet

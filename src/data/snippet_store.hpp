@@ -24,7 +24,8 @@ SnippetList load_snippets(const App& app);
 
 // Replaces the file with the whole list in its pretty layout, atomically. A file that exists
 // but is not a readable snippet list is first kept beside it as
-// "snippets.json.unreadable-<unix seconds>". The error is the system's error text.
+// "snippets.json.unreadable-<unix seconds>". A file this user may not write is refused, as
+// writing over it would be (EACCES), and nothing is written. The error is the system's text.
 Status save_snippets(const App& app, const SnippetList& list);
 
 }  // namespace quillet

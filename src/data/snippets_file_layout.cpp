@@ -26,9 +26,14 @@ std::size_t estimated_size(const SnippetList& list) {
 
 std::string render_snippets_file(const SnippetList& list) {
   std::string out;
+  render_snippets_file(list, out);
+  return out;
+}
+
+void render_snippets_file(const SnippetList& list, std::string& out) {
+  out.clear();
   out.reserve(estimated_size(list));
   write_snippet_list_json(list, kFileLayout, out);
-  return out;
 }
 
 }  // namespace quillet

@@ -10,4 +10,7 @@ namespace quillet {
 
 std::string render_snippets_file(const SnippetList& list);
 
+// The same text in place of what `out` held, in its memory when that is large enough.
+void render_snippets_file(const SnippetList& list, std::string& out);
+
 }  // namespace quillet

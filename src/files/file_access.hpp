@@ -24,7 +24,8 @@ std::filesystem::path utf8_path(std::string_view text);
 std::string utf8_text(const std::filesystem::path& path);
 
 enum class OpenMode {
-  Read,              // an existing file, for reading
+  Read,              // an existing regular file, for reading; never waits on a pipe or device
+                     // of that name: anything else is refused as read_regular_file does
   Append,            // for appending, created when missing; shared with other programs that
                      // read, write or delete it meanwhile
   CreateOrTruncate,  // created, or emptied, for writing
@@ -79,12 +80,19 @@ struct FileBytes {
 FileStatus read_regular_file(const std::filesystem::path& path, std::size_t padding,
                              FileBytes& into);
 
+// Whether this user may write over the file, as opening it for writing would decide
+// (permissions, a read-only file system): the system's error, such as EACCES, when not. A file
+// that does not exist yet may be written.
+FileStatus check_may_write(const std::filesystem::path& path);
+
 // Replaces `target` with `bytes` so that every reader sees either the old or the new file whole,
 // also across a crash or a power cut: the bytes go to a temporary file in the same folder, which
 // is flushed to disk and renamed over the target, and then the folder is flushed so that the
 // rename lasts. On failure the old file is untouched and nothing is left behind. An existing
-// target's permissions carry over; a new one gets the default permissions. A failed flush of the
-// folder is not reported: the new file is in place by then.
+// target's permissions carry over; a new one gets the default permissions. A target that this
+// user may not write (check_may_write) is refused and stays as it is, although the folder would
+// allow the rename. A failed flush of the folder is not reported: the new file is in place by
+// then.
 FileStatus replace_file_durably(const std::filesystem::path& target, std::string_view bytes);
 
 // Writes `bytes` to a new file "<base><suffix>" beside `base`, never over an existing file (a

@@ -44,6 +44,39 @@ FileResult<FileHandle> open_folder(const std::string& folder) {
   return open_at(AT_FDCWD, folder.c_str(), O_RDONLY | O_DIRECTORY, 0);
 }
 
+// Refuses anything but a regular file: EISDIR for a folder, EINVAL for any other kind.
+FileStatus require_regular(const struct stat& info) {
+  if (S_ISREG(info.st_mode)) {
+    return {};
+  }
+  return os_failure(OsError{S_ISDIR(info.st_mode) ? EISDIR : EINVAL});
+}
+
+// Opens a regular file for reading without ever waiting on it: a pipe or device of that name is
+// refused before it is opened (opening some devices has effects of its own), and again after,
+// should it have been put in place meanwhile. O_NONBLOCK keeps a pipe put there in between from
+// holding the open; a terminal never becomes the process's own.
+FileResult<FileHandle> open_regular_for_reading(const std::filesystem::path& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) {
+    return os_failure(last_os_error());
+  }
+  if (auto regular = require_regular(info); !regular) {
+    return os_failure(regular.error());
+  }
+  auto file = open_at(AT_FDCWD, path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY, 0);
+  if (!file) {
+    return file;
+  }
+  if (::fstat(file->native(), &info) != 0) {
+    return os_failure(last_os_error());
+  }
+  if (auto regular = require_regular(info); !regular) {
+    return os_failure(regular.error());
+  }
+  return file;
+}
+
 // Writes, flushes and closes.
 FileStatus write_durably(FileHandle& file, std::string_view bytes) {
   if (auto written = write_all(file, bytes); !written) {
@@ -158,8 +191,7 @@ FileResult<FileHandle> open_file(const std::filesystem::path& path, OpenMode mod
   int flags = 0;
   switch (mode) {
     case OpenMode::Read:
-      flags = O_RDONLY;
-      break;
+      return open_regular_for_reading(path);
     case OpenMode::Append:
       flags = O_WRONLY | O_APPEND | O_CREAT;
       break;
@@ -233,22 +265,33 @@ FileResult<bool> try_lock(const FileHandle& file) {
 
 FileStatus read_regular_file(const std::filesystem::path& path, std::size_t padding,
                              FileBytes& into) {
-  // Non-blocking, so that a pipe of that name cannot hang the reader.
-  auto file = open_at(AT_FDCWD, path.c_str(), O_RDONLY | O_NONBLOCK, 0);
+  auto file = open_regular_for_reading(path);
   if (!file) {
     return os_failure(file.error());
   }
-  struct stat info {};
-  if (::fstat(file->native(), &info) != 0) {
-    return os_failure(last_os_error());
+  auto size = file_size(*file);
+  if (!size) {
+    return os_failure(size.error());
   }
-  if (!S_ISREG(info.st_mode)) {
-    return os_failure(OsError{S_ISDIR(info.st_mode) ? EISDIR : EINVAL});
+  return read_to_end(*file, static_cast<std::size_t>(*size), padding, into);
+}
+
+FileStatus check_may_write(const std::filesystem::path& path) {
+  // The effective ids, as open() uses them (the real ids are what plain access() asks about).
+  if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0) {
+    return {};
   }
-  return read_to_end(*file, static_cast<std::size_t>(info.st_size), padding, into);
+  const OsError error = last_os_error();
+  if (error.is_missing()) {
+    return {};
+  }
+  return os_failure(error);
 }
 
 FileStatus replace_file_durably(const std::filesystem::path& target, std::string_view bytes) {
+  if (auto writable = check_may_write(target); !writable) {
+    return writable;
+  }
   auto folder = open_folder(folder_of(target));
   if (!folder) {
     return os_failure(folder.error());

@@ -41,6 +41,20 @@ bool is_folder(const std::filesystem::path& path) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
+// A file on disk, opened for reading; a pipe or a device opens but is refused before anything is
+// read or waited for. A folder cannot be opened as a file at all (access denied, as Windows
+// says).
+FileResult<FileHandle> open_disk_file_for_reading(const std::filesystem::path& path) {
+  auto file = create_file(path, GENERIC_READ, kShareAll, OPEN_EXISTING);
+  if (!file) {
+    return file;
+  }
+  if (GetFileType(file->native()) != FILE_TYPE_DISK) {
+    return os_failure(OsError{ERROR_INVALID_FUNCTION});
+  }
+  return file;
+}
+
 // Writes, flushes to disk and closes.
 FileStatus write_durably(FileHandle& file, std::string_view bytes) {
   if (auto written = write_all(file, bytes); !written) {
@@ -115,7 +129,7 @@ FileResult<FileHandle> open_file(const std::filesystem::path& path, OpenMode mod
   // program keeps its files, those already leave other users out.
   switch (mode) {
     case OpenMode::Read:
-      return create_file(path, GENERIC_READ, kShareAll, OPEN_EXISTING);
+      return open_disk_file_for_reading(path);
     case OpenMode::Append:
       // Append-only access: every write lands at the end, whoever else writes the file.
       return create_file(path, FILE_APPEND_DATA | SYNCHRONIZE, kShareAll, OPEN_ALWAYS);
@@ -188,14 +202,9 @@ FileResult<bool> try_lock(const FileHandle& file) {
 
 FileStatus read_regular_file(const std::filesystem::path& path, std::size_t padding,
                              FileBytes& into) {
-  // A folder cannot be opened as a file (access denied, as Windows says); a pipe or a device
-  // opens but is refused before anything is read.
-  auto file = create_file(path, GENERIC_READ, kShareAll, OPEN_EXISTING);
+  auto file = open_disk_file_for_reading(path);
   if (!file) {
     return os_failure(file.error());
-  }
-  if (GetFileType(file->native()) != FILE_TYPE_DISK) {
-    return os_failure(OsError{ERROR_INVALID_FUNCTION});
   }
   auto size = file_size(*file);
   if (!size) {
@@ -204,12 +213,19 @@ FileStatus read_regular_file(const std::filesystem::path& path, std::size_t padd
   return read_to_end(*file, static_cast<std::size_t>(*size), padding, into);
 }
 
-FileStatus replace_file_durably(const std::filesystem::path& target, std::string_view bytes) {
-  // Windows refuses to replace a read-only file; Wine would replace it, so ask first.
-  const DWORD attributes = GetFileAttributesW(target.c_str());
+FileStatus check_may_write(const std::filesystem::path& path) {
+  // A read-only file is what refuses a write; Wine would let the rename replace one, so ask.
+  const DWORD attributes = GetFileAttributesW(path.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0 &&
       (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
     return os_failure(OsError{ERROR_ACCESS_DENIED});
+  }
+  return {};
+}
+
+FileStatus replace_file_durably(const std::filesystem::path& target, std::string_view bytes) {
+  if (auto writable = check_may_write(target); !writable) {
+    return writable;
   }
   auto temporary = write_new_file([&](int) { return temporary_beside(target); }, bytes);
   if (!temporary) {

@@ -68,11 +68,11 @@ Status start_logging(const App& app) {
   }
   // The start fails on these: its message names what failed.
   if (auto created = files::create_folders(path->parent_path()); !created) {
-    return failure(path->parent_path().string() + ": " + created.error().text());
+    return failure(files::utf8_text(path->parent_path()) + ": " + created.error().text());
   }
   auto file = LogFile::open(*path);
   if (!file) {
-    return failure(path->string() + ": " + file.error());
+    return failure(files::utf8_text(*path) + ": " + file.error());
   }
   Facade& f = facade();
   std::lock_guard guard(f.file_lock);

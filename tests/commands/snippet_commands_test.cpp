@@ -2,13 +2,27 @@
 
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <sys/stat.h>
+#endif
+
+#include <cerrno>
 #include <filesystem>
 #include <ostream>
 #include <regex>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "command_fixture.hpp"
+#include "data/json_writer.hpp"
+#include "files/os_error.hpp"
 #include "os_errors.hpp"
+#ifndef _WIN32
+#include "ordinary_user.hpp"
+#endif
 
 namespace quillet::testing {
 namespace {
@@ -109,6 +123,34 @@ TEST_F(SnippetCommands, FailedSaveAnswersTheSystemTextAlone) {
   EXPECT_EQ(call("add_snippet", R"({"trigger":"a","content":"c","tag":"t"})"), expected);
   EXPECT_EQ(call("delete_snippet", R"({"id":"x"})"), expected);
   EXPECT_EQ(call("repair_data"), expected);
+}
+
+// The user protected the file; each command that saves answers as a plain write over it would.
+TEST_F(SnippetCommands, EverySavingCommandAnswersAWriteProtectedFilesError) {
+  store({snippet("1-0001", "hi"), snippet("1-0001", "yo")});
+  const auto before = file_bytes();
+#ifdef _WIN32
+  ASSERT_TRUE(SetFileAttributesW(file().c_str(), FILE_ATTRIBUTE_READONLY));
+  const std::string reason = os_error_text(ERROR_ACCESS_DENIED);
+#else
+  ASSERT_EQ(::chmod(file().c_str(), 0444), 0);
+  FilesAsOrdinaryUser user(test.root.path());
+  const std::string reason = os_error_text(EACCES);
+#endif
+  std::string refused;
+  write_json_string(reason, refused);
+  for (const auto& [name, args] : std::vector<std::pair<std::string, std::string>>{
+           {"add_snippet", R"({"trigger":"a","content":"c","tag":"t"})"},
+           {"update_snippet", R"({"id":"1-0001","trigger":"hi","content":"new","tag":"t"})"},
+           {"delete_snippet", R"({"id":"1-0001"})"},
+           {"repair_data", "{}"},
+           {"commit_import", R"({"items":[["n","t","c"]],"decisions":[]})"}}) {
+    EXPECT_EQ(call(name, args), (CommandAnswer{false, refused})) << name;
+    EXPECT_EQ(file_bytes(), before) << name;
+  }
+#ifdef _WIN32
+  SetFileAttributesW(file().c_str(), FILE_ATTRIBUTE_NORMAL);  // lets the folder go afterwards
+#endif
 }
 
 TEST_F(SnippetCommands, ChangingAnUnreadableFileKeepsItsBytesBeside) {

@@ -55,6 +55,28 @@ TEST(WriteJsonString, EscapesEveryControlCharacter) {
   }
 }
 
+// Long text is scanned a word at a time: every byte, at every place within and across eight-byte
+// words and among neighbours close to the escaped values, is written as it is alone.
+TEST(WriteJsonString, EscapesEachByteWhereverItStandsInLongText) {
+  constexpr std::size_t kLength = 24;
+  for (const char filler : {'a', ' ', '!', '#', '[', ']', '\x7f', '\x80', '\xff'}) {
+    for (int c = 0; c < 0x100; ++c) {
+      std::string alone;
+      write_json_string(std::string(1, static_cast<char>(c)), alone);
+      alone = alone.substr(1, alone.size() - 2);
+      for (std::size_t at = 0; at < kLength; ++at) {
+        std::string text(kLength, filler);
+        text[at] = static_cast<char>(c);
+        std::string out;
+        write_json_string(text, out);
+        ASSERT_EQ(out, "\"" + std::string(at, filler) + alone +
+                           std::string(kLength - at - 1, filler) + "\"")
+            << "byte " << c << " at " << at << " among " << int{filler};
+      }
+    }
+  }
+}
+
 TEST(WriteSnippetJson, WritesTheSixFieldsInOrderWithoutBlanks) {
   Snippet snippet{"1782265889123-0042", "sig",       "<p style=\"color: red\">Hi\n</p>", "签名",
                   "1782265889",         "1782265890"};

@@ -44,6 +44,17 @@ INSTANTIATE_TEST_SUITE_P(
                      R"({"extra":{"a":[1,2.5e3,true,null,"s"]},)" + kFields +
                          R"(,"ID":"caps is another key","order":-3})",
                      kSnippet},
+        AcceptedCase{"NumbersBeyondEveryTypeUnderUnknownKeys",
+                     R"({"version":12345678901234567890123,"big":1e400,"small":-1e400,)"
+                     R"("u64":18446744073709551616,"i64":-9223372036854775809,)" +
+                         kFields + R"(,"deep":{"a":[1.8e308,-0.5E+99999,[1E400]]}})",
+                     kSnippet},
+        AcceptedCase{"StringsKeptBesideHugeNumbers",
+                     R"({"n":1e400,"id":"1e400","trigger":"12345678901234567890123",)"
+                     R"("content":"say \"1e400\", [-1e400]","tag":"\\","created_at":"1 2",)"
+                     R"("updated_at":"-0"})",
+                     Snippet{"1e400", "12345678901234567890123", "say \"1e400\", [-1e400]", "\\",
+                             "1 2", "-0"}},
         AcceptedCase{"EscapedKeyNames",
                      R"({"\u0069d":"1-0001","trigger":"sig","content":"<p>x</p>","tag":"t",)"
                      R"("created_at":"10","upd\u0061ted_at":"11"})",
@@ -114,7 +125,15 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"InvalidUtf8", "[\"\xff\",\"b\",\"c\",\"d\",\"e\",\"f\"]"},
         RefusedCase{"BadValueUnderUnknownKey", "{" + kFields + R"(,"extra":tru})"},
         RefusedCase{"BadNumberUnderUnknownKey", "{" + kFields + R"(,"extra":01})"},
-        RefusedCase{"TrailingCommaInObject", "{" + kFields + ",}"}),
+        RefusedCase{"TrailingCommaInObject", "{" + kFields + ",}"},
+        // A number the parser cannot hold is skipped, not let through where a string belongs.
+        RefusedCase{"HugeNumberTimestamp", "{" + kWithoutTag + R"(,"tag":1e400})"},
+        RefusedCase{"HugeNumberInArrayOfSix", R"(["a","b","c","d","e",12345678901234567890123])"},
+        RefusedCase{"HugeNumberAsElement", "-1e400"},
+        RefusedCase{"BadNumberBesideHugeOne", "{" + kFields + R"(,"n":1e400,"extra":01})"},
+        RefusedCase{"HugeNumberGluedToLetter", "{" + kFields + R"(,"extra":1e400x})"},
+        RefusedCase{"HugeNumberThenMissingComma", "{" + kFields + R"(,"extra":1e400 "y":1})"},
+        RefusedCase{"BadExponentBesideHugeNumber", "{" + kFields + R"(,"n":1e400,"extra":1e})"}),
     [](const auto& c) { return c.param.name; });
 
 struct ListCase {
@@ -155,6 +174,18 @@ INSTANTIATE_TEST_SUITE_P(
                       ListCase{"NulAfterArray", std::string("[]\0", 3), false, 0},
                       ListCase{"FormFeedIsNotABlank", "\f[]", false, 0}),
     [](const auto& c) { return c.param.name; });
+
+// A number `depth` values deep: the list, the snippet object, arrays, the number.
+std::string nested_under_unknown_key(std::size_t depth) {
+  const std::size_t inner = depth - 3;
+  return "[{" + kFields + R"(,"extra":)" + std::string(inner, '[') + "1e400" +
+         std::string(inner, ']') + "}]";
+}
+
+TEST(ReadSnippetList, NestsUpToTheReadersDepthLimit) {
+  EXPECT_TRUE(read_snippet_list(nested_under_unknown_key(kSnippetReaderMaxDepth)));
+  EXPECT_FALSE(read_snippet_list(nested_under_unknown_key(kSnippetReaderMaxDepth + 1)));
+}
 
 TEST(ReadSnippetList, KeepsFileOrderAndRepeatedIdsAndTriggers) {
   const std::string text =

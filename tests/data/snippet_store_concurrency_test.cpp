@@ -54,6 +54,12 @@ TEST(SnippetStoreConcurrency, AReaderBesideAWriterSeesOnlyWholeLists) {
       ++bad_loads;
     }
     ++loads;
+#ifdef _WIN32
+    // Windows cannot replace a file while anybody has it open, so a save waits out its readers.
+    // The program's readers (one per expansion or request) leave the file closed between loads;
+    // back-to-back loads would hold off every save of a busy machine.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+#endif
   } while (writing);
   writer.join();
 

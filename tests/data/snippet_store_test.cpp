@@ -16,7 +16,11 @@
 #include <set>
 #include <string>
 
+#include "files/os_error.hpp"
 #include "os_errors.hpp"
+#ifndef _WIN32
+#include "ordinary_user.hpp"
+#endif
 #include "platform/folders.hpp"
 #include "test_app.hpp"
 
@@ -242,6 +246,14 @@ TEST_F(SnippetStore, SaveRewritesAForeignLayoutAndDropsUnknownKeys) {
             "    \"tag\": \"d\",\n    \"created_at\": \"1\",\n    \"updated_at\": \"2\"\n  }\n]");
 }
 
+TEST_F(SnippetStore, NumbersTooLargeForAnyTypeAreSkippedAndTheFileIsNotKeptAsUnreadable) {
+  store_raw(R"([{"version":12345678901234567890123,"weight":1e400,"offset":-1e400,)" +
+            kFirstObject.substr(1) + "]");
+  ASSERT_EQ(load_snippets(t.app), SnippetList{kFirst});
+  ASSERT_TRUE(save_snippets(t.app, {kFirst, kSecond}));
+  EXPECT_THAT(names_in(folder()), ::testing::ElementsAre("snippets.json"));
+}
+
 TEST_F(SnippetStore, LoadsOfGrowingAndShrinkingFilesGiveEachFileWhole) {
   // Loads reuse their memory; a longer or shorter file must never show the other's bytes.
   const SnippetList small{kSecond};
@@ -294,6 +306,40 @@ TEST_F(SnippetStore, APipeNamedLikeTheFileNeitherHangsNorIsReplaced) {
   EXPECT_FALSE(save_snippets(t.app, {kFirst}));
   EXPECT_TRUE(fs::is_fifo(file()));
 }
+#endif
+
+#ifndef _WIN32
+struct ProtectedCase {
+  std::string name;
+  std::string bytes;
+};
+void PrintTo(const ProtectedCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class WriteProtectedFile : public SnippetStore,
+                           public ::testing::WithParamInterface<ProtectedCase> {};
+
+// The user's protection holds as a plain write over the file would meet it, although the folder
+// would let a new file take its place; not even an unreadable file's copy is written beside it.
+TEST_P(WriteProtectedFile, IsRefusedWithTheSystemsTextAndNothingIsWritten) {
+  store_raw(GetParam().bytes);
+  ASSERT_EQ(::chmod(file().c_str(), 0444), 0);
+  testing::FilesAsOrdinaryUser user(t.root.path());
+  const Status saved = save_snippets(t.app, {kFirst, kSecond});
+  ASSERT_FALSE(saved);
+  EXPECT_EQ(saved.error(), "Permission denied (os error 13)");
+  EXPECT_EQ(read_bytes(file()), GetParam().bytes);
+  EXPECT_THAT(names_in(folder()), ::testing::ElementsAre("snippets.json"));
+  struct stat info {};
+  ASSERT_EQ(::stat(file().c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0444u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, WriteProtectedFile,
+                         ::testing::Values(ProtectedCase{"Readable", "[" + kFirstObject + "]"},
+                                           ProtectedCase{"Unreadable", "{not json"}),
+                         [](const auto& c) { return c.param.name; });
 #endif
 
 #ifdef _WIN32

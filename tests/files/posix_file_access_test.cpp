@@ -6,10 +6,13 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <iterator>
+#include <string>
 
 #include "files.hpp"
 #include "files/file_access.hpp"
 #include "files_fixture.hpp"
+#include "ordinary_user.hpp"
 
 namespace quillet::files {
 namespace {
@@ -28,12 +31,57 @@ TEST_F(Files, AReplacedFileKeepsItsPermissions) {
   EXPECT_EQ(permissions_of(file), 0640U);
 }
 
-TEST_F(Files, ReadRefusesAPipeWithoutWaiting) {
-  ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);  // no writer: a blocking open would hang here
+struct RefusedKind {
+  const char* name;
+  int error;
+};
+
+class ReadRefuses : public Files, public ::testing::WithParamInterface<RefusedKind> {};
+
+// Both ways of reading: the whole file, and a file opened to be read piece by piece.
+TEST_P(ReadRefuses, AnythingButARegularFileWithoutWaiting) {
+  const std::string kind = GetParam().name;
+  if (kind == "folder") {
+    std::filesystem::create_directory(file);
+  } else if (kind == "pipe") {
+    ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);  // no writer: a blocking open would hang here
+  } else if (kind == "device") {
+    std::filesystem::create_symlink("/dev/zero", file);  // endless: a read would never finish
+  }
   FileBytes bytes;
   const FileStatus read = read_regular_file(file, 0, bytes);
   ASSERT_FALSE(read);
-  EXPECT_EQ(read.error().code, EINVAL);
+  EXPECT_EQ(read.error().code, GetParam().error);
+
+  const auto opened = open_file(file, OpenMode::Read);
+  ASSERT_FALSE(opened);
+  EXPECT_EQ(opened.error().code, GetParam().error);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, ReadRefuses,
+                         ::testing::Values(RefusedKind{"folder", EISDIR},
+                                           RefusedKind{"pipe", EINVAL},
+                                           RefusedKind{"device", EINVAL}),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+TEST_F(Files, AWriteProtectedFileIsNotReplacedThoughItsFolderIsWritable) {
+  quillet::testing::write_file(file, "kept");
+  ASSERT_EQ(::chmod(file.c_str(), 0444), 0);
+  quillet::testing::FilesAsOrdinaryUser user(dir.path());
+  const FileStatus checked = check_may_write(file);
+  ASSERT_FALSE(checked);
+  EXPECT_EQ(checked.error().code, EACCES);
+  EXPECT_TRUE(check_may_write(dir.path() / "new.json")) << "a missing file may be written";
+
+  const FileStatus replaced = replace_file_durably(file, "new");
+  ASSERT_FALSE(replaced);
+  EXPECT_EQ(replaced.error().text(), "Permission denied (os error 13)");
+  EXPECT_EQ(quillet::testing::read_file(file), "kept");
+  EXPECT_EQ(permissions_of(file), 0444U);
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "new.json"));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1)
+      << "nothing is written beside it";
+  EXPECT_TRUE(replace_file_durably(dir.path() / "new.json", "new")) << "the folder is writable";
 }
 
 TEST_F(Files, NewFilesBesideAndOwnerOnlyAppendsAreTheUsersAlone) {

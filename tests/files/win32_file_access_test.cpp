@@ -67,6 +67,11 @@ TEST(Win32Files, ReadOnlyFileIsNotReplaced) {
   ASSERT_TRUE(replace_file_durably(path, "old").has_value());
   ASSERT_TRUE(SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_READONLY));
 
+  auto checked = check_may_write(path);
+  ASSERT_FALSE(checked.has_value());
+  EXPECT_EQ(checked.error().code, ERROR_ACCESS_DENIED);
+  EXPECT_TRUE(check_may_write(dir.path() / "new.json").has_value()) << "a new file may be written";
+
   auto replaced = replace_file_durably(path, "new");
   ASSERT_FALSE(replaced.has_value());
   EXPECT_EQ(replaced.error().code, ERROR_ACCESS_DENIED);
@@ -74,6 +79,18 @@ TEST(Win32Files, ReadOnlyFileIsNotReplaced) {
   EXPECT_EQ(read_whole(path), "old");
   EXPECT_EQ(names_in(dir.path()).size(), 1U) << "the temporary file stayed";
   SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+TEST(Win32Files, ADeviceIsRefusedForReadingWithoutBeingRead) {
+  // The null device opens like a file; reading it piece by piece or whole is refused alike.
+  const std::filesystem::path device = L"\\\\.\\NUL";
+  auto opened = open_file(device, OpenMode::Read);
+  ASSERT_FALSE(opened.has_value());
+  EXPECT_EQ(opened.error().code, ERROR_INVALID_FUNCTION);
+  FileBytes bytes;
+  auto read = read_regular_file(device, 0, bytes);
+  ASSERT_FALSE(read.has_value());
+  EXPECT_EQ(read.error().code, ERROR_INVALID_FUNCTION);
 }
 
 TEST(Win32Files, FolderInTheFilesPlaceIsRefused) {

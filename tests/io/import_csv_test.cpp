@@ -2,8 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
 #include <ostream>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "files.hpp"
@@ -81,6 +93,63 @@ TEST(ImportFileOpen, MissingFileNamesTheSystemsReason) {
   ASSERT_FALSE(rows);
   EXPECT_EQ(rows.error(), "无法打开文件: " + testing::kNoSuchFile);
 }
+
+#ifndef _WIN32
+// A named pipe that nobody writes to. Should a reader wait in opening it, a writer comes after
+// a while and leaves at once, so that the reader sees an empty file instead of hanging the test.
+class PipeWithoutWriter {
+ public:
+  explicit PipeWithoutWriter(const std::filesystem::path& path) : path_(path) {
+    if (::mkfifo(path.c_str(), 0600) != 0) {
+      std::abort();
+    }
+    rescue_ = std::thread([this] {
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+      while (!done_ && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+      // Succeeds only while a reader is there: a reader that waits in open.
+      while (!done_) {
+        const int writer = ::open(path_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (writer >= 0) {
+          ::close(writer);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+    });
+  }
+  ~PipeWithoutWriter() {
+    done_ = true;
+    rescue_.join();
+  }
+
+ private:
+  std::filesystem::path path_;
+  std::atomic<bool> done_{false};
+  std::thread rescue_;
+};
+
+// What the file picker may hand over besides a file: each is refused when it is opened, and
+// none is waited on or read.
+TEST(ImportFileOpen, AnythingButARegularFileIsRefusedWithoutWaiting) {
+  testing::TempDir dir;
+  const auto folder = dir.path() / "folder.csv";
+  std::filesystem::create_directory(folder);
+  const auto device = dir.path() / "device.csv";
+  std::filesystem::create_symlink("/dev/null", device);
+  const auto pipe = dir.path() / "pipe.csv";
+  PipeWithoutWriter no_writer(pipe);
+
+  for (const auto& [path, error] : std::vector<std::pair<std::filesystem::path, std::string>>{
+           {folder, "无法打开文件: Is a directory (os error 21)"},
+           {device, "无法打开文件: Invalid argument (os error 22)"},
+           {pipe, "无法打开文件: Invalid argument (os error 22)"}}) {
+    auto rows = parse_import_csv(path.string());
+    ASSERT_FALSE(rows) << path;
+    EXPECT_EQ(rows.error(), error) << path;
+  }
+}
+#endif
 
 struct HeaderCase {
   const char* name;

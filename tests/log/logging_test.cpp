@@ -10,6 +10,7 @@
 
 #include "app/app_config.hpp"
 #include "files.hpp"
+#include "files/file_access.hpp"
 #include "test_app.hpp"
 
 namespace quillet::log {
@@ -56,7 +57,7 @@ TEST_F(LoggingTest, FailsWhenTheFolderCannotBeMade) {
   auto started = start_logging(t.app);
   ASSERT_FALSE(started);
   // The start's failure message names the folder, then the system's text.
-  const std::string folder = (t.root.path() / "local" / "com.quillet.app" / "logs").string();
+  const std::string folder = files::utf8_text(t.root.path() / "local" / "com.quillet.app" / "logs");
   EXPECT_TRUE(started.error().starts_with(folder + ": ")) << started.error();
   EXPECT_NE(started.error().find("(os error "), std::string::npos) << started.error();
 }

@@ -2,6 +2,9 @@
 """Import and export through the real page and the program's native file choosers, answered as
 a user answers them (the path pasted into the location field)."""
 import datetime
+import json
+import os
+import stat
 import sys
 import time
 import unittest
@@ -138,6 +141,30 @@ class ImportExport(DesktopTest):
                 if log_line:
                     self.desktop.wait_for_log(log_line)
         self.assertEqual(len(self.desktop.stored_snippets()), 1)
+
+    def test_hostile_files_neither_empty_the_list_nor_freeze_the_program(self):
+        # Written by another tool: numbers beyond every type under keys the program does not use.
+        snippets = [stored_snippet(1, "alpha", "text one"), stored_snippet(2, "beta", "text two")]
+        self.desktop.data_dir.mkdir(parents=True, exist_ok=True)
+        self.desktop.snippets_file.write_text(
+            json.dumps([{"version": 12345678901234567890123, **snippets[0]},
+                        {**snippets[1], "weight": 1}], ensure_ascii=False).replace(
+                '"weight": 1', '"weight": 1e400'), encoding="utf-8")
+        # A named pipe that nobody writes to, picked for import: opening it would wait forever.
+        pipe = self.desktop.home / "incoming.csv"
+        os.mkfifo(pipe)
+        driver = self.open_page()
+        self.wait_for_cards(driver, lambda t: sorted(t) == ["alpha", "beta"])
+
+        driver.click(driver.button(" 导入 "))
+        self.desktop.answer_file_chooser(None, pipe)
+        self.wait_for_toast(driver, "导入失败：无法打开文件: Invalid argument (os error 22)")
+        self.desktop.capture("import-of-a-pipe-refused.png", self.desktop.main_window())
+        driver.wait_until("return !document.querySelector('.busy-overlay')",
+                          "the busy overlay to go")
+        self.assertEqual([s["trigger"] for s in self.desktop.stored_snippets()],
+                         ["alpha", "beta"], "the file is left as it was")
+        self.assertTrue(stat.S_ISFIFO(pipe.stat().st_mode), "the pipe is left as it was")
 
 
 if __name__ == "__main__":
