@@ -13,8 +13,6 @@
 #include <string>
 #include <system_error>
 
-#include "files/read_to_end.hpp"
-
 namespace quillet::files {
 namespace {
 
@@ -261,19 +259,6 @@ FileResult<bool> try_lock(const FileHandle& file) {
     return false;
   }
   return os_failure(last_os_error());
-}
-
-FileStatus read_regular_file(const std::filesystem::path& path, std::size_t padding,
-                             FileBytes& into) {
-  auto file = open_regular_for_reading(path);
-  if (!file) {
-    return os_failure(file.error());
-  }
-  auto size = file_size(*file);
-  if (!size) {
-    return os_failure(size.error());
-  }
-  return read_to_end(*file, static_cast<std::size_t>(*size), padding, into);
 }
 
 FileStatus check_may_write(const std::filesystem::path& path) {

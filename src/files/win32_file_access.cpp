@@ -11,7 +11,6 @@
 #include <limits>
 #include <string>
 
-#include "files/read_to_end.hpp"
 #include "files/wide_text.hpp"
 
 namespace quillet::files {
@@ -198,19 +197,6 @@ FileResult<bool> try_lock(const FileHandle& file) {
     return false;
   }
   return os_failure(last_error());
-}
-
-FileStatus read_regular_file(const std::filesystem::path& path, std::size_t padding,
-                             FileBytes& into) {
-  auto file = open_disk_file_for_reading(path);
-  if (!file) {
-    return os_failure(file.error());
-  }
-  auto size = file_size(*file);
-  if (!size) {
-    return os_failure(size.error());
-  }
-  return read_to_end(*file, static_cast<std::size_t>(*size), padding, into);
 }
 
 FileStatus check_may_write(const std::filesystem::path& path) {

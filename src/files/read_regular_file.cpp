@@ -1,4 +1,5 @@
-#include "files/read_to_end.hpp"
+// The one whole-file read of every system: open_file and file_size are the system's own.
+#include "files/file_access.hpp"
 
 #include <cstring>
 #include <memory>
@@ -6,6 +7,11 @@
 
 namespace quillet::files {
 
+namespace {
+
+// Reads an open file from where it stands to its end into `into`, which is sized for
+// `expected_size` bytes and at least `padding` readable bytes after them (one at least, to learn
+// whether the file has grown) and grows when the file does.
 FileStatus read_to_end(const FileHandle& file, std::size_t expected_size, std::size_t padding,
                        FileBytes& into) {
   const std::size_t probe = padding > 0 ? padding : 1;
@@ -37,6 +43,21 @@ FileStatus read_to_end(const FileHandle& file, std::size_t expected_size, std::s
       grow_to(into.size * 2);
     }
   }
+}
+
+}  // namespace
+
+FileStatus read_regular_file(const std::filesystem::path& path, std::size_t padding,
+                             FileBytes& into) {
+  auto file = open_file(path, OpenMode::Read);
+  if (!file) {
+    return os_failure(file.error());
+  }
+  auto size = file_size(*file);
+  if (!size) {
+    return os_failure(size.error());
+  }
+  return read_to_end(*file, static_cast<std::size_t>(*size), padding, into);
 }
 
 }  // namespace quillet::files
