@@ -11,7 +11,7 @@
 #include <limits>
 #include <string>
 
-#include "files/wide_text.hpp"
+#include "base/wide_text.hpp"
 
 namespace quillet::files {
 namespace {

@@ -5,8 +5,8 @@
 
 #include <string_view>
 
+#include "base/result.hpp"
 #include "data/snippet.hpp"
-#include "platform/result.hpp"
 
 namespace quillet {
 
