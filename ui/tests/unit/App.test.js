@@ -3,11 +3,11 @@ import { mount } from '@vue/test-utils'
 import App from '../../src/App.vue'
 import { invoke } from '../../src/bridge.js'
 import { createBridgeDouble, snippet } from '../support/bridge-double.js'
-import { editorStubState } from './editor-stub.js'
-import { pending, settle } from './support.js'
+import { editorStubState } from '../support/editor-stub.js'
+import { pending, settle } from '../support/promises.js'
 
 vi.mock('../../src/bridge.js', () => ({ invoke: vi.fn() }))
-vi.mock('../../src/RichEditor.vue', async () => ({ default: (await import('./editor-stub.js')).EditorStub }))
+vi.mock('../../src/editor/RichEditor.vue', async () => ({ default: (await import('../support/editor-stub.js')).EditorStub }))
 
 const ORDER = 'quillet_order'
 const LETTERS_ONLY = '只能输入英文字母（a-z, A-Z）'

@@ -4,7 +4,7 @@
 // drag then land where the list says, and the dragged card stays in the document however far it
 // travels. At the drop the whole order is stored.
 import Sortable from 'sortablejs'
-import { orderByIds } from '../card-order.js'
+import { orderByIds } from './card-order.js'
 
 /**
  * `gridEl` is the grid element, `items` the ref of the whole list in display order, `grid` the

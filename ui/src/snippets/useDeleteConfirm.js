@@ -2,7 +2,7 @@
 // of the stored card order. A failed delete is not caught and leaves the confirmation open.
 import { ref } from 'vue'
 import { invoke } from '../bridge.js'
-import { ORDER_STORAGE_KEY, orderWithout } from '../card-order.js'
+import { ORDER_STORAGE_KEY, orderWithout } from '../grid/card-order.js'
 
 export function useDeleteConfirm({ busy, saveOrder, reloadList }) {
   const deleteConfirmOpen = ref(false)

@@ -8,7 +8,7 @@ import {
   isBlankContent,
   keepLetters,
   triggerConflictText,
-} from '../trigger-rules.js'
+} from './trigger-rules.js'
 
 export const LETTERS_ONLY_SHOWN_MS = 2000
 
