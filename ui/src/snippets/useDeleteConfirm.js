@@ -2,9 +2,9 @@
 // of the stored card order. A failed delete is not caught and leaves the confirmation open.
 import { ref } from 'vue'
 import { invoke } from '../bridge.js'
-import { ORDER_STORAGE_KEY, orderWithout } from '../grid/card-order.js'
+import { dropFromStoredOrder } from '../grid/stored-order.js'
 
-export function useDeleteConfirm({ busy, saveOrder, reloadList }) {
+export function useDeleteConfirm({ busy, reloadList }) {
   const deleteConfirmOpen = ref(false)
   const pendingDelete = ref(null)
 
@@ -22,8 +22,7 @@ export function useDeleteConfirm({ busy, saveOrder, reloadList }) {
     const snippet = pendingDelete.value
     if (!snippet) return
     await invoke('delete_snippet', { id: snippet.id })
-    const remaining = orderWithout(localStorage.getItem(ORDER_STORAGE_KEY), snippet.id)
-    if (remaining !== null) saveOrder(remaining)
+    dropFromStoredOrder(snippet.id)
     deleteConfirmOpen.value = false
     pendingDelete.value = null
     await reloadList()
