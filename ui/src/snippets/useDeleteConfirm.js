@@ -1,32 +1,24 @@
-// The delete confirmation: it names the snippet, deletes it on confirmation and takes its id out
-// of the stored card order. A failed delete is not caught and leaves the confirmation open.
-import { ref } from 'vue'
+// The delete confirmation's answers: "删除" deletes the snippet, takes its id out of the stored card
+// order, closes and reloads the list; "取消" only closes. A failed delete is not caught and leaves
+// the confirmation open on the same snippet.
 import { invoke } from '../bridge.js'
 import { dropFromStoredOrder } from '../grid/stored-order.js'
 
-export function useDeleteConfirm({ busy, reloadList }) {
-  const deleteConfirmOpen = ref(false)
-  const pendingDelete = ref(null)
-
-  function askDelete(snippet) {
-    if (busy.value) return
-    pendingDelete.value = snippet
-    deleteConfirmOpen.value = true
-  }
-
+/** `open` and `snippet` are the dialog's models; `reloadList` reloads the cards after a delete. */
+export function useDeleteConfirm({ open, snippet, reloadList }) {
   function cancelDelete() {
-    deleteConfirmOpen.value = false
+    open.value = false
   }
 
   async function confirmDelete() {
-    const snippet = pendingDelete.value
-    if (!snippet) return
-    await invoke('delete_snippet', { id: snippet.id })
-    dropFromStoredOrder(snippet.id)
-    deleteConfirmOpen.value = false
-    pendingDelete.value = null
+    const pending = snippet.value
+    if (!pending) return
+    await invoke('delete_snippet', { id: pending.id })
+    dropFromStoredOrder(pending.id)
+    open.value = false
+    snippet.value = null
     await reloadList()
   }
 
-  return { deleteConfirmOpen, pendingDelete, askDelete, cancelDelete, confirmDelete }
+  return { cancelDelete, confirmDelete }
 }
