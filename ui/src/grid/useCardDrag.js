@@ -4,13 +4,14 @@
 // drag then land where the list says, and the dragged card stays in the document however far it
 // travels. At the drop the whole order is stored.
 import Sortable from 'sortablejs'
-import { orderByIds } from '../card-order.js'
+import { orderByIds } from './card-order.js'
+import { saveOrder } from './stored-order.js'
 
 /**
  * `gridEl` is the grid element, `items` the ref of the whole list in display order, `grid` the
- * virtual grid (its first rendered index and `pin`), `saveOrder` stores an id list.
+ * virtual grid (its first rendered index and `pin`).
  */
-export function useCardDrag({ gridEl, items, grid, saveOrder }) {
+export function useCardDrag({ gridEl, items, grid }) {
   let sorter = null
 
   // The rendered cards in document order, as indices into the list; the floating copy is no card.

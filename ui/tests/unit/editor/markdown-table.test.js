@@ -1,6 +1,6 @@
 // @vitest-environment jsdom
 import { describe, expect, it } from 'vitest'
-import { HEADER_CELL_EXTRA, TABLE_STYLE, cellStyle } from '../../src/content-format.js'
+import { HEADER_CELL_EXTRA, TABLE_STYLE, cellStyle } from '../../../src/editor/content-format.js'
 import {
   clampColWidth,
   equalColWidths,
@@ -8,7 +8,7 @@ import {
   markdownRows,
   markdownToTableHtml,
   nextColWidths,
-} from '../../src/editor/markdown-table.js'
+} from '../../../src/editor/markdown-table.js'
 
 describe('column widths from the first line', () => {
   it.each([

@@ -8,39 +8,40 @@ import {
   isBlankContent,
   keepLetters,
   triggerConflictText,
-} from '../trigger-rules.js'
+} from './trigger-rules.js'
 
 export const LETTERS_ONLY_SHOWN_MS = 2000
 
-// `snippetList` is the shown list (for the conflict test), `reloadList` reloads it after a save,
-// `onSaved` shows the saved message.
-export function useSnippetEditor({ busy, snippetList, reloadList, onSaved }) {
-  const editorOpen = ref(false)
+/**
+ * `open` is the dialog's model and `snippet` the snippet it opens on (none: a new one);
+ * `snippets` is the shown list (for the conflict test), `reloadList` reloads it after a save,
+ * `onSaved` shows the saved message.
+ */
+export function useSnippetEditor({ open, snippet, snippets, reloadList, onSaved }) {
   const isEditMode = ref(false)
   const form = reactive({ id: '', trigger: '', content: '', tag: '' })
   const triggerInputError = ref('')
   const saveError = ref('')
   const triggerInputRef = ref(null)
 
-  const triggerConflictMessage = computed(() => triggerConflictText(form.trigger, form.id, snippetList.value))
-  const triggerFlagged = computed(() => triggerInputError.value !== '' || triggerConflictMessage.value !== '')
+  const triggerConflictMessage = computed(() => triggerConflictText(form.trigger, form.id, snippets.value))
+  // The letter filter's message goes before the conflict's.
+  const triggerMessage = computed(() => triggerInputError.value || triggerConflictMessage.value)
   const saveDisabled = computed(
     () => !form.trigger || !form.content || form.content === '<br>' || triggerConflictMessage.value !== '',
   )
 
-  function openNewEditor() {
-    if (busy.value) return
-    isEditMode.value = false
-    Object.assign(form, { id: '', trigger: '', content: '', tag: '' })
-    editorOpen.value = true
-    nextTick(() => triggerInputRef.value?.focus())
-  }
-
-  function openEditEditor(snippet) {
-    if (busy.value) return
-    isEditMode.value = true
-    Object.assign(form, { id: snippet.id, trigger: snippet.trigger, content: snippet.content, tag: snippet.tag })
-    editorOpen.value = true
+  // A new snippet's dialog starts empty with the focus in the trigger field; an edit dialog
+  // starts on the snippet's fields and leaves the focus alone.
+  function load(opened) {
+    if (opened) {
+      isEditMode.value = true
+      Object.assign(form, { id: opened.id, trigger: opened.trigger, content: opened.content, tag: opened.tag })
+    } else {
+      isEditMode.value = false
+      Object.assign(form, { id: '', trigger: '', content: '', tag: '' })
+      nextTick(() => triggerInputRef.value?.focus())
+    }
   }
 
   function onTriggerInput(event) {
@@ -83,29 +84,25 @@ export function useSnippetEditor({ busy, snippetList, reloadList, onSaved }) {
   }
 
   function closeEditor() {
-    editorOpen.value = false
+    open.value = false
     saveError.value = ''
     triggerInputError.value = ''
     form.trigger = ''
   }
 
-  // The page behind the open dialog does not scroll.
-  watch(editorOpen, (open) => {
-    document.body.style.overflow = open ? 'hidden' : ''
+  // The fields are loaded before the dialog shows. The page behind the open dialog does not scroll.
+  watch(open, (isOpen) => {
+    if (isOpen) load(snippet.value)
+    document.body.style.overflow = isOpen ? 'hidden' : ''
   })
 
   return {
-    editorOpen,
     isEditMode,
     form,
-    triggerInputError,
-    triggerConflictMessage,
-    triggerFlagged,
+    triggerMessage,
     saveError,
     saveDisabled,
     triggerInputRef,
-    openNewEditor,
-    openEditEditor,
     onTriggerInput,
     submitSnippet,
     closeEditor,

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest'
-import { isBlankContent, keepLetters, triggerConflictText, TRIGGER_TAKEN_MESSAGE } from '../../src/trigger-rules.js'
-import { snippet } from '../support/bridge-double.js'
+import { isBlankContent, keepLetters, triggerConflictText, TRIGGER_TAKEN_MESSAGE } from '../../../src/snippets/trigger-rules.js'
+import { snippet } from '../../support/bridge-double.js'
 
 describe('keepLetters', () => {
   it.each([

@@ -2,8 +2,8 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { mount } from '@vue/test-utils'
 import { nextTick } from 'vue'
-import RichEditor from '../../src/RichEditor.vue'
-import { normalizeOnLoad } from '../../src/content-format.js'
+import RichEditor from '../../../src/editor/RichEditor.vue'
+import { normalizeOnLoad } from '../../../src/editor/content-format.js'
 
 const mounted = []
 function mountEditor(props = {}) {

@@ -1,7 +1,5 @@
 // The order in which the snippet cards are shown: newest first, then the user's manual order
-// (kept in the page's local storage as a JSON array of ids) laid over it.
-
-export const ORDER_STORAGE_KEY = 'quillet_order'
+// (the stored id array of stored-order.js) laid over it.
 
 // The comparison of String.prototype.localeCompare, made once: asking localeCompare itself sets
 // up the locale's collation on every call, which a list of thousands cannot afford.

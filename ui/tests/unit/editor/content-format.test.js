@@ -1,6 +1,6 @@
 // @vitest-environment jsdom
 import { describe, expect, it, vi } from 'vitest'
-import * as contentFormat from '../../src/content-format.js'
+import * as contentFormat from '../../../src/editor/content-format.js'
 import {
   ALLOWED_PASTE_ATTRS,
   ALLOWED_PASTE_TAGS,
@@ -14,7 +14,7 @@ import {
   pasteInsertion,
   sanitizePastedHtml,
   stripActiveContent,
-} from '../../src/content-format.js'
+} from '../../../src/editor/content-format.js'
 import {
   casesByFunction,
   editorMadeContent,
@@ -22,8 +22,8 @@ import {
   normalizeCodeBlocksCases,
   normalizeTablesCases,
   sanitizePastedHtmlCases,
-} from './content-cases.js'
-import { activeContentFound } from './active-content.js'
+} from '../../support/content-cases.js'
+import { activeContentFound } from '../../support/active-content.js'
 
 describe.each(Object.entries(casesByFunction))('%s', (name, cases) => {
   it.each(cases)('%s', (_case, input, expected) => {

@@ -1,6 +1,6 @@
 // @vitest-environment jsdom
 import { afterEach, describe, expect, it } from 'vitest'
-import { alignSelection, anchorInCodeBlock, blocksInRange, insertLineBreak } from '../../src/editor/editing-area.js'
+import { alignSelection, anchorInCodeBlock, blocksInRange, insertLineBreak } from '../../../src/editor/editing-area.js'
 
 let root
 afterEach(() => root?.remove())

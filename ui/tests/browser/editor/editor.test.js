@@ -2,12 +2,12 @@
 // value, plus the content-format tables run on the browser's own HTML parser.
 import assert from 'node:assert/strict'
 import { after, before, describe, it } from 'node:test'
-import { fixture, startHarness } from './harness.js'
-import { casesByFunction, editorMadeContent, hostileContent } from '../unit/content-cases.js'
+import { fixture, startHarness } from '../harness.js'
+import { casesByFunction, editorMadeContent, hostileContent } from '../../support/content-cases.js'
 
 let harness
 before(async () => {
-  harness = await startHarness({ root: fixture('editor-fixture'), viewport: { width: 760, height: 900 } })
+  harness = await startHarness({ root: fixture('editor/fixture'), viewport: { width: 760, height: 900 } })
 })
 after(async () => {
   await harness?.close()

@@ -1,11 +1,11 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { ref } from 'vue'
-import { commitMessage, useImportExport } from '../../src/composables/useImportExport.js'
-import { invoke } from '../../src/bridge.js'
-import { createBridgeDouble, snippet } from '../support/bridge-double.js'
-import { pending, settle } from './support.js'
+import { commitMessage, useImportExport } from '../../../src/transfer/useImportExport.js'
+import { invoke } from '../../../src/bridge.js'
+import { createBridgeDouble, snippet } from '../../support/bridge-double.js'
+import { pending, settle } from '../../support/promises.js'
 
-vi.mock('../../src/bridge.js', () => ({ invoke: vi.fn() }))
+vi.mock('../../../src/bridge.js', () => ({ invoke: vi.fn() }))
 
 const row = (trigger, content = trigger) => ({ trigger, tag: '', content })
 

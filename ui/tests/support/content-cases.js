@@ -8,7 +8,7 @@ import {
   PASTED_TABLE_STYLE,
   TABLE_STYLE,
   cellStyle,
-} from '../../src/content-format.js'
+} from '../../src/editor/content-format.js'
 
 const td = (w, a, text) => `<td style="${cellStyle(w, a)}">${text}</td>`
 const th = (w, a, text) => `<th style="${cellStyle(w, a)}${HEADER_CELL_EXTRA}">${text}</th>`

@@ -1,6 +1,6 @@
 // @vitest-environment jsdom
 import { afterEach, describe, expect, it } from 'vitest'
-import { fillEmptyLine, finalEnclosingBlock, leaveAtEmptyLastLine, openLineAfter } from '../../src/editor/block-exits.js'
+import { fillEmptyLine, finalEnclosingBlock, leaveAtEmptyLastLine, openLineAfter } from '../../../src/editor/block-exits.js'
 
 let root
 afterEach(() => root?.remove())

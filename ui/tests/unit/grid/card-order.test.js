@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest'
-import { applyOrder, orderByIds, orderWithout, sortNewestFirst } from '../../src/card-order.js'
-import { snippet } from '../support/bridge-double.js'
+import { applyOrder, orderByIds, orderWithout, sortNewestFirst } from '../../../src/grid/card-order.js'
+import { snippet } from '../../support/bridge-double.js'
 
 const ids = (list) => list.map((s) => s.id)
 
