@@ -171,6 +171,10 @@ class LinuxSystem final : public System {
   std::shared_ptr<Window> make_main_window(const MainWindowOptions& options,
                                            PageRequestHandler answer_page) override {
     window_ = std::make_shared<GtkMainWindow>(options, std::move(answer_page));
+    if (options.visible) {
+      (void)window_->show();
+      (void)window_->set_focus();
+    }
     return window_;
   }
 
