@@ -15,19 +15,27 @@ namespace {
 constexpr const wchar_t* kEdgeAppPath =
     L"Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\msedge.exe";
 
-// REG_SZ only: a REG_EXPAND_SZ value comes expanded, as REG_SZ.
-std::optional<std::wstring> default_value(HKEY root, const wchar_t* key) {
+// The key's default value when it is text.
+std::optional<std::wstring> default_value(HKEY root, const wchar_t* path) {
+  HKEY key = nullptr;
+  if (RegOpenKeyExW(root, path, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS) {
+    return std::nullopt;
+  }
+  DWORD type = REG_NONE;
   DWORD size = 0;
-  if (RegGetValueW(root, key, nullptr, RRF_RT_REG_SZ, nullptr, nullptr, &size) != ERROR_SUCCESS ||
-      size < sizeof(wchar_t)) {
-    return std::nullopt;
+  std::wstring value;
+  if (RegQueryValueExW(key, nullptr, nullptr, &type, nullptr, &size) == ERROR_SUCCESS &&
+      (type == REG_SZ || type == REG_EXPAND_SZ)) {
+    value.resize(size / sizeof(wchar_t) + 1);
+    size = static_cast<DWORD>(value.size() * sizeof(wchar_t));
+    if (RegQueryValueExW(key, nullptr, nullptr, &type, reinterpret_cast<BYTE*>(value.data()),
+                         &size) != ERROR_SUCCESS) {
+      value.clear();
+    }
   }
-  std::wstring value(size / sizeof(wchar_t), L'\0');
-  if (RegGetValueW(root, key, nullptr, RRF_RT_REG_SZ | RRF_RT_REG_EXPAND_SZ, nullptr, value.data(),
-                   &size) != ERROR_SUCCESS) {
-    return std::nullopt;
-  }
-  value.resize(wcsnlen(value.c_str(), value.size()));
+  RegCloseKey(key);
+  // The data need not end with a zero.
+  value.resize(wcsnlen(value.c_str(), std::min<std::size_t>(value.size(), size / sizeof(wchar_t))));
   // Some installers write the path in quotes.
   if (value.size() >= 2 && value.front() == L'"' && value.back() == L'"') {
     value = value.substr(1, value.size() - 2);

@@ -64,5 +64,23 @@ TEST(CentredPosition, PutsTheWindowInTheMiddleOfTheWorkArea) {
   EXPECT_EQ(big.y, area.top);
 }
 
+TEST(FindEdge, ReadsTheUsersAppPathsEntry) {
+  constexpr const wchar_t* kKey =
+      L"Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\msedge.exe";
+  HKEY key = nullptr;
+  ASSERT_EQ(
+      RegCreateKeyExW(HKEY_CURRENT_USER, kKey, 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr),
+      ERROR_SUCCESS);
+  const std::wstring edge = L"\"C:\\Program Files\\Edge 词\\msedge.exe\"";
+  ASSERT_EQ(RegSetValueExW(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(edge.c_str()),
+                           static_cast<DWORD>((edge.size() + 1) * sizeof(wchar_t))),
+            ERROR_SUCCESS);
+  RegCloseKey(key);
+  const std::optional<std::wstring> found = find_edge();
+  RegDeleteKeyW(HKEY_CURRENT_USER, kKey);
+  // Without its quotes.
+  EXPECT_EQ(found, L"C:\\Program Files\\Edge 词\\msedge.exe");
+}
+
 }  // namespace
 }  // namespace quillet

@@ -133,6 +133,25 @@ class WindowsPage(unittest.TestCase):
         self.driver.navigate(address)
         self.driver.wait_until("return document.readyState === 'complete'", "the page to load")
 
+    def drag_card(self, source: int, target: int) -> None:
+        """Presses the pointer on a card's grip and lets it go over another card's centre."""
+        x, y, to_x, to_y = self.driver.execute(
+            "const cards = [...document.querySelectorAll('.snippet-card')];"
+            "const grip = cards[arguments[0]].querySelector('.drag-handle').getBoundingClientRect();"
+            "const to = cards[arguments[1]].getBoundingClientRect();"
+            "return [grip.x + grip.width / 2, grip.y + grip.height / 2,"
+            "        to.x + to.width / 2, to.y + to.height / 2];", source, target)
+
+        def move(px, py):
+            return {"type": "pointerMove", "x": int(px), "y": int(py), "origin": "viewport",
+                    "duration": 20}
+        steps = [move(x + (to_x - x) * n / 25, y + (to_y - y) * n / 25) for n in range(1, 26)]
+        self.driver.command("POST", "/actions", {"actions": [{
+            "type": "pointer", "id": "mouse", "parameters": {"pointerType": "mouse"},
+            "actions": [move(x, y), {"type": "pointerDown", "button": 0}, move(x + 5, y + 5),
+                        *steps, {"type": "pause", "duration": 300},
+                        {"type": "pointerUp", "button": 0}]}]})
+
     def answer_file_dialog(self, path: str) -> None:
         """Types the path into Wine's file dialog, which quillet.exe opened, and confirms."""
         dialog = wait_for(lambda: next(iter(self.session.visible_windows_of("quillet.exe")), None),
@@ -228,13 +247,11 @@ class WindowsPage(unittest.TestCase):
 
     def test_4_the_drag_order_is_kept_after_a_restart_and_an_old_key_is_refused(self) -> None:
         d = self.driver
-        # The stored order, as the page's drag keeps it: the oldest card first.
-        order = [s["id"] for s in self.stored()]
-        d.execute("localStorage.setItem('quillet_order', JSON.stringify(arguments[0]));"
-                  "location.reload()", order)
-        d.wait_until("return document.readyState === 'complete'", "the page to load again")
-        self.wait_for_cards(lambda t: t == [s["trigger"] for s in self.stored()],
-                            "the cards in the stored order")
+        before = self.card_triggers()
+        self.drag_card(0, len(before) - 1)
+        wait_for(lambda: self.card_triggers() == [*before[1:], before[0]], "the card moved last")
+        stored = d.execute("return JSON.parse(localStorage.getItem('quillet_order'))")
+        self.assertEqual(len(stored), len(before))
         shown = self.card_triggers()
 
         self.session.choose_tray_item("quillet.exe", 3, MENU_ITEMS)
@@ -294,7 +311,8 @@ class WindowsPage(unittest.TestCase):
         app = arguments[0]
         self.assertTrue(app.startswith("--app="), arguments)
         self.assertEqual(app, f"--app=http://127.0.0.1:{self.port}/index.html#key={self.key}")
-        profile = s.windows_path(s.local_folder / "com.quillet.app" / "webview")
+        local = s.local_folder.relative_to(s.prefix / "drive_c")
+        profile = "C:\\" + "\\".join((*local.parts, "com.quillet.app", "webview"))
         self.assertIn(f"--user-data-dir={profile}".lower(), [a.lower() for a in arguments])
         self.assertIn("--window-size=900,680", arguments)
         self.assertIn("--no-first-run", arguments)
