@@ -35,7 +35,6 @@ RUNS = next((int(a.split("=", 1)[1]) for a in sys.argv[1:] if a.startswith("--ru
 AFTER_PAGE = "--after-page" in sys.argv[1:]
 PROGRAM = Path(os.environ.get("QUILLET_PROGRAM",
                               ROOT / "build-windows" / "src" / "lib" / "quillet.exe"))
-LISTENING = "🔑 键盘监听线程已启动，等待事件..."
 
 # The page's own request, timed in the page: the bridge's key is in the tab's session storage.
 TIMED_CALL = """
@@ -83,20 +82,12 @@ def idle_figures(pid: int, label: str) -> None:
 
 def windows_figures() -> None:
     with WineSession() as s:
-        opened = s.tmp / "opened.txt"
-        recorder = s.tmp / "record-address"
-        recorder.write_text(f'#!/bin/sh\necho "$1" >> "{opened}"\n')
-        recorder.chmod(0o755)
-        s.run(["wine", "reg", "add", r"HKCU\Software\Wine\WineBrowser", "/v", "Browsers", "/d",
-               str(recorder), "/f"], timeout=60)
+        opened = s.record_browser_addresses()
         data = s.roaming_folder / "com.quillet.app" / "snippets.json"
         data.parent.mkdir(parents=True, exist_ok=True)
         data.write_text(json.dumps([stored_snippet(n) for n in range(COUNT)], ensure_ascii=False),
                         encoding="utf-8")
-        log_file = s.local_folder / "com.quillet.app" / "logs" / "Quillet.log"
-        quillet = s.start_windows([PROGRAM])
-        wait_for(lambda: log_file.exists() and LISTENING in log_file.read_text(encoding="utf-8"),
-                 "quillet.exe to listen", timeout=60)
+        quillet = s.start_quillet(PROGRAM)
         time.sleep(SETTLE_SECONDS)
         idle_figures(quillet.pid, f"{PROGRAM.name} in the tray, no page opened yet")
         if "QUILLET_PROGRAM" in os.environ:

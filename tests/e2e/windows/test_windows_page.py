@@ -26,7 +26,6 @@ from harness import build_dir, wait_for  # noqa: E402
 from webdriver import chromium_webdriver  # noqa: E402
 
 MENU_ITEMS = 3  # 主界面, 开机自启, 退出
-LISTENING = "🔑 键盘监听线程已启动，等待事件..."
 SERVING = "🌐 页面服务已启动"
 ADDRESS = re.compile(r"^http://127\.0\.0\.1:(\d+)/index\.html#key=([0-9a-f]{64})$")
 APP_PATHS = r"Software\Microsoft\Windows\CurrentVersion\App Paths\msedge.exe"
@@ -68,13 +67,7 @@ class WindowsPage(unittest.TestCase):
         s = cls.session
         cls.program = build_dir() / "src" / "lib" / "quillet.exe"
         cls.data_file = s.roaming_folder / "com.quillet.app" / "snippets.json"
-        cls.log_file = s.local_folder / "com.quillet.app" / "logs" / "Quillet.log"
-        cls.opened = s.tmp / "opened.txt"
-        recorder = s.tmp / "record-address"
-        recorder.write_text(f'#!/bin/sh\necho "$1" >> "{cls.opened}"\n')
-        recorder.chmod(0o755)
-        s.run(["wine", "reg", "add", r"HKCU\Software\Wine\WineBrowser", "/v", "Browsers",
-               "/d", str(recorder), "/f"], timeout=60)
+        cls.opened = s.record_browser_addresses()
         cls.data_file.parent.mkdir(parents=True, exist_ok=True)
         cls.data_file.write_text(json.dumps(SNIPPETS, ensure_ascii=False), encoding="utf-8")
         cls.quillet = cls.start_quillet()
@@ -84,22 +77,13 @@ class WindowsPage(unittest.TestCase):
     def tearDownClass(cls) -> None:
         cls.session.close()
 
-    started = 0
-
     @classmethod
     def start_quillet(cls):
-        child = cls.session.start_windows([cls.program])
-        wait_for(lambda: cls.log_text().count(LISTENING) > cls.started, "quillet.exe to listen",
-                 timeout=60)
-        cls.started += 1
-        return child
+        return cls.session.start_quillet(cls.program)
 
     @classmethod
     def log_text(cls) -> str:
-        try:
-            return cls.log_file.read_text(encoding="utf-8")
-        except FileNotFoundError:
-            return ""
+        return cls.session.quillet_log_text()
 
     def stored(self) -> list[dict]:
         return json.loads(self.data_file.read_text(encoding="utf-8"))

@@ -15,7 +15,7 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 
-from wine_session import RUN_KEY, WineSession  # noqa: E402
+from wine_session import LISTENING, RUN_KEY, WineSession  # noqa: E402
 from harness import wait_for  # noqa: E402
 from setup_lines import MINIMIZE_BOX_REMOVED, START_LINES  # noqa: E402
 
@@ -30,7 +30,6 @@ SNIPPETS = [
      "created_at": "1700000000", "updated_at": "1700000000"},
 ]
 
-LISTENING = "🔑 键盘监听线程已启动，等待事件..."
 RUN_DONE = "[DEBUG] 替换完成"
 MENU_ITEMS = 3  # 主界面, 开机自启, 退出
 
@@ -48,8 +47,9 @@ class WindowsProgram(unittest.TestCase):
         cls.session.__enter__()
         cls.program = build_dir() / "src" / "lib" / "quillet.exe"
         cls.data_file = cls.session.roaming_folder / "com.quillet.app" / "snippets.json"
-        cls.log_file = cls.session.local_folder / "com.quillet.app" / "logs" / "Quillet.log"
+        cls.log_file = cls.session.quillet_log
         cls.output = cls.session.tmp / "quillet.out"
+        cls.addresses = cls.session.record_browser_addresses()
         cls.quillet = cls.start_quillet()
         cls.target_text = cls.session.tmp / "target.txt"
         cls.target = cls.session.start_windows([
@@ -65,20 +65,11 @@ class WindowsProgram(unittest.TestCase):
     @classmethod
     def start_quillet(cls):
         with open(cls.output, "ab") as output:
-            child = cls.session.start_windows([cls.program], stdout=output)
-        wait_for(lambda: cls.log_text().count(LISTENING) > cls.started, "quillet.exe to listen",
-                 timeout=60)
-        cls.started += 1
-        return child
-
-    started = 0
+            return cls.session.start_quillet(cls.program, stdout=output)
 
     @classmethod
     def log_text(cls) -> str:
-        try:
-            return cls.log_file.read_text(encoding="utf-8")
-        except FileNotFoundError:
-            return ""
+        return cls.session.quillet_log_text()
 
     # -- the target --------------------------------------------------------------------------
 
@@ -115,7 +106,7 @@ class WindowsProgram(unittest.TestCase):
                 self.assertNotIn(-1, positions, text)
                 self.assertEqual(positions, sorted(positions), text)
                 self.assertGreater(text.find(LISTENING), positions[4])
-                # There is no window "main": nothing to take a minimise box from.
+                # The page's window is a browser's, whose frame the program leaves alone.
                 self.assertNotIn(MINIMIZE_BOX_REMOVED, text)
 
     def test_2_plain_snippets_expand_with_the_typed_words_backspaces(self) -> None:
@@ -174,8 +165,14 @@ class WindowsProgram(unittest.TestCase):
         self.assertEqual(second.popen.wait(timeout=60), 0)
         self.assertTrue(self.quillet.running())
         self.assertEqual(self.log_text().count("🚀 Quillet 启动中..."), 1)
-        # 主界面 has no window to show: the program runs on and shows nothing.
+        # The running copy opened its page for the later launch, and again for 主界面: in the
+        # default browser, which tells the program nothing of its window.
+        wait_for(lambda: self.addresses.exists() and len(self.addresses.read_text().split()) == 1,
+                 "the page's address for the later launch")
         self.session.choose_tray_item("quillet.exe", 1, MENU_ITEMS)
+        wait_for(lambda: len(self.addresses.read_text().split()) == 2, "the address for 主界面")
+        self.assertTrue(all(a.startswith("http://127.0.0.1:")
+                            for a in self.addresses.read_text().split()))
         self.assertTrue(self.quillet.running())
         self.assertEqual(self.session.visible_windows_of("quillet.exe"), [])
         # The first copy still expands, once.

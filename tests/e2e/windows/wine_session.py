@@ -29,6 +29,8 @@ from harness import Child, HarnessError, Session, wait_for  # noqa: E402
 BOOT_TIMEOUT = 180.0
 
 RUN_KEY = r"Software\Microsoft\Windows\CurrentVersion\Run"
+# The listener thread's first line: the program is set up.
+LISTENING = "🔑 键盘监听线程已启动，等待事件..."
 
 
 class WineSession(Session):
@@ -65,6 +67,24 @@ class WineSession(Session):
         """Starts a Windows program of the prefix; its exit code is the program's."""
         return self.start(["wine", *[str(a) for a in argv]], **kwargs)
 
+    @property
+    def quillet_log(self) -> Path:
+        return self.local_folder / "com.quillet.app" / "logs" / "Quillet.log"
+
+    def quillet_log_text(self) -> str:
+        try:
+            return self.quillet_log.read_text(encoding="utf-8")
+        except FileNotFoundError:
+            return ""
+
+    def start_quillet(self, program: Path, **kwargs) -> Child:
+        """Starts quillet.exe and waits until it is set up: one more listening line in its log."""
+        before = self.quillet_log_text().count(LISTENING)
+        child = self.start_windows([program], **kwargs)
+        wait_for(lambda: self.quillet_log_text().count(LISTENING) > before,
+                 "quillet.exe to listen", timeout=60)
+        return child
+
     def wait_for_server_end(self, timeout: float = 60.0) -> None:
         """Waits until the prefix's last process has ended and the server has saved the registry."""
         self.run(["wineserver", "-w"], timeout=timeout)
@@ -73,6 +93,20 @@ class WineSession(Session):
     def windows_path(path: Path) -> str:
         """The prefix's name of a Linux path (drive Z: is the Linux root)."""
         return str(PureWindowsPath("Z:/", *Path(path).resolve().parts[1:]))
+
+    # -- the browser ---------------------------------------------------------------------------
+
+    def record_browser_addresses(self) -> Path:
+        """Makes the prefix's default browser a recorder that appends each address it is handed
+        to a file, a line each; gives that file. Wine hands a URL given to ShellExecuteW to the
+        programs listed under WineBrowser "Browsers", so nothing reaches a real browser."""
+        addresses = self.tmp / "browser-addresses.txt"
+        recorder = self.tmp / "record-address"
+        recorder.write_text(f'#!/bin/sh\necho "$1" >> "{addresses}"\n')
+        recorder.chmod(0o755)
+        self.run(["wine", "reg", "add", r"HKCU\Software\Wine\WineBrowser", "/v", "Browsers",
+                  "/d", str(recorder), "/f"], timeout=60)
+        return addresses
 
     # -- registry ----------------------------------------------------------------------------
 
