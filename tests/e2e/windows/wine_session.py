@@ -78,11 +78,15 @@ class WineSession(Session):
             return ""
 
     def start_quillet(self, program: Path, **kwargs) -> Child:
-        """Starts quillet.exe and waits until it is set up: one more listening line in its log."""
-        before = self.quillet_log_text().count(LISTENING)
+        """Starts quillet.exe and waits until it is set up: a listening line in what its log
+        gained, or in the whole log when the start began it afresh."""
+        before = self.quillet_log_text()
+
+        def listening() -> bool:
+            text = self.quillet_log_text()
+            return LISTENING in (text[len(before):] if text.startswith(before) else text)
         child = self.start_windows([program], **kwargs)
-        wait_for(lambda: self.quillet_log_text().count(LISTENING) > before,
-                 "quillet.exe to listen", timeout=60)
+        wait_for(listening, "quillet.exe to listen", timeout=60)
         return child
 
     def wait_for_server_end(self, timeout: float = 60.0) -> None:
