@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Figures of the Windows program's page host, measured under Wine (not a test):
 
-  - idle in the tray with no page window open: the resident memory (RSS) of quillet.exe and the
+  - idle in the tray with no page window open: the resident memory of quillet.exe (RSS, and of
+    it the private part, RssAnon: Wine's DLLs are files shared by every process), and the
     processor time it uses in IDLE seconds (60 unless QUILLET_IDLE_SECONDS says otherwise),
     from 15 s after its start; with --after-page also once its page has been opened and its
     window closed again (the server then serves on, idle);
@@ -9,7 +10,7 @@
     its parsed answer, in Linux Chromium on the address quillet.exe opened, and the same in the
     Linux program's own page (WebKitGTK on its scheme) for comparison: the median of RUNS calls.
 
-Usage: /usr/bin/python3 bench/windows_page_figures.py [--after-page] [--runs=N]
+Usage: /usr/bin/python3 bench/windows_page_figures.py [--after-page] [--runs=N] [--only=linux|windows]
 (after scripts/build windows, and scripts/build for the Linux figure). QUILLET_PROGRAM names
 another quillet.exe to measure (an older one, to compare); it skips the page figures.
 """
@@ -33,6 +34,7 @@ SETTLE_SECONDS = 15
 COUNT = 10_000
 RUNS = next((int(a.split("=", 1)[1]) for a in sys.argv[1:] if a.startswith("--runs=")), 20)
 AFTER_PAGE = "--after-page" in sys.argv[1:]
+ONLY = next((a.split("=", 1)[1] for a in sys.argv[1:] if a.startswith("--only=")), None)
 PROGRAM = Path(os.environ.get("QUILLET_PROGRAM",
                               ROOT / "build-windows" / "src" / "lib" / "quillet.exe"))
 
@@ -63,21 +65,22 @@ def stored_snippet(number: int) -> dict:
             "created_at": seconds, "updated_at": seconds}
 
 
-def process_figures(pid: int) -> tuple[int, int]:
-    """RSS in KiB and processor ticks (user and system) of a process."""
-    status = Path(f"/proc/{pid}/status").read_text()
-    rss = next(int(line.split()[1]) for line in status.splitlines() if line.startswith("VmRSS:"))
+def process_figures(pid: int) -> tuple[int, int, int]:
+    """RSS and its private part in KiB, and processor ticks (user and system) of a process."""
+    status = dict(line.split(":", 1) for line in Path(f"/proc/{pid}/status").read_text()
+                  .splitlines() if ":" in line)
     fields = Path(f"/proc/{pid}/stat").read_text().rsplit(")", 1)[1].split()
-    return rss, int(fields[11]) + int(fields[12])
+    return (int(status["VmRSS"].split()[0]), int(status["RssAnon"].split()[0]),
+            int(fields[11]) + int(fields[12]))
 
 
 def idle_figures(pid: int, label: str) -> None:
-    _, ticks_before = process_figures(pid)
+    _, _, ticks_before = process_figures(pid)
     time.sleep(IDLE_SECONDS)
-    rss, ticks_after = process_figures(pid)
+    rss, private, ticks_after = process_figures(pid)
     cpu_ms = (ticks_after - ticks_before) * 1000 / TICKS * 60 / IDLE_SECONDS
-    print(f"{label}: RSS {rss / 1024:.1f} MiB, processor {cpu_ms:.0f} ms per idle minute",
-          flush=True)
+    print(f"{label}: RSS {rss / 1024:.1f} MiB (private {private / 1024:.1f} MiB), processor "
+          f"{cpu_ms:.0f} ms per idle minute", flush=True)
 
 
 def windows_figures() -> None:
@@ -127,6 +130,7 @@ def linux_figures() -> None:
 
 if __name__ == "__main__":
     print(f"load average {os.getloadavg()[0]:.1f}", flush=True)
-    windows_figures()
-    if "QUILLET_PROGRAM" not in os.environ and (ROOT / "build" / "src" / "lib" / "quillet").exists():
+    if ONLY != "linux":
+        windows_figures()
+    if ONLY != "windows" and "QUILLET_PROGRAM" not in os.environ:
         linux_figures()
