@@ -66,8 +66,10 @@ class WindowsProgram(unittest.TestCase):
     def start_quillet(cls):
         with open(cls.output, "ab") as output:
             child = cls.session.start_windows([cls.program], stdout=output)
-        wait_for(lambda: cls.log_text().count(LISTENING) > cls.started, "quillet.exe to listen",
-                 timeout=60)
+        # Counted in the standard output, which every start appends to: a start may begin a full
+        # log file afresh.
+        wait_for(lambda: cls.output.read_text(encoding="utf-8").count(LISTENING) > cls.started,
+                 "quillet.exe to listen", timeout=60)
         cls.started += 1
         return child
 
