@@ -1,5 +1,15 @@
-// cpp-httplib brings winsock2.h, which must come before any windows.h.
+// Winsock's header must come before any windows.h.
+#include <winsock2.h>
+// cpp-httplib starts Winsock in a static initialiser, which would load it into every start of the
+// program: there it starts nothing, and the server starts Winsock when it starts itself.
+namespace {
+int WSAAPI leave_winsock_for_later(WORD /*version*/, LPWSADATA /*data*/) {
+  return WSASYSNOTREADY;
+}
+}  // namespace
+#define WSAStartup leave_winsock_for_later
 #include <httplib.h>
+#undef WSAStartup
 // clang-format off
 #include "backends/win32/loopback_page_server.hpp"
 // clang-format on
@@ -151,6 +161,14 @@ class HttplibPageServer final : public LoopbackPageServer {
 
 Result<std::unique_ptr<LoopbackPageServer>> LoopbackPageServer::start(
     const std::filesystem::path& port_file, PageRequestHandler handler) {
+  // Once for the process, which then keeps Winsock until it ends.
+  static const int winsock = [] {
+    WSADATA data;
+    return WSAStartup(MAKEWORD(2, 2), &data);
+  }();
+  if (winsock != 0) {
+    return failure("cannot start Winsock (error " + std::to_string(winsock) + ")");
+  }
   Result<std::string> secret = random_secret(kSecretBytes);
   if (!secret) {
     return failure(secret.error());

@@ -2,19 +2,19 @@
 
 // clang-format off
 #include <windows.h>
-#include <bcrypt.h>
+#include <ntsecapi.h>
 // clang-format on
 
 #include <vector>
 
 namespace quillet {
 
+// RtlGenRandom comes with advapi32, which the program loads anyway; BCryptGenRandom would load
+// the cryptography DLLs into every start.
 Result<std::string> random_secret(std::size_t bytes) {
   std::vector<unsigned char> random(bytes);
-  const NTSTATUS status = BCryptGenRandom(nullptr, random.data(), static_cast<ULONG>(random.size()),
-                                          BCRYPT_USE_SYSTEM_PREFERRED_RNG);
-  if (status < 0) {
-    return failure("the system's random source failed (status " + std::to_string(status) + ")");
+  if (!RtlGenRandom(random.data(), static_cast<ULONG>(random.size()))) {
+    return failure("the system's random source failed");
   }
   constexpr char kDigits[] = "0123456789abcdef";
   std::string text;

@@ -1,4 +1,4 @@
-// Secrets from the system's random source (BCryptGenRandom).
+// Secrets from the system's random source (RtlGenRandom).
 #pragma once
 
 #include <cstddef>
