@@ -8,6 +8,11 @@ import tempfile
 import unittest
 from pathlib import Path
 
+import gi
+
+gi.require_version("Gio", "2.0")
+from gi.repository import Gio  # noqa: E402
+
 sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "app"))
 
 from quillet_desktop import QuilletDesktop, SET_UP_DONE  # noqa: E402
@@ -25,6 +30,15 @@ FILES = {
 # What the program links to or loads, by the Debian names of this release.
 NEEDED = ["libgtk-3-0", "libwebkit2gtk-4.1-0", "libayatana-appindicator3-1", "libxtst6",
           "libxkbcommon-x11-0", "libfmt9", "libbrotli1", "libgl1-mesa-dri"]
+
+
+def session_starts(entry: Path) -> bool:
+    """Whether a session that reads desktop entries as GLib does would start this one: GLib turns
+    down an entry whose TryExec program is missing."""
+    try:
+        return Gio.DesktopAppInfo.new_from_filename(str(entry)) is not None
+    except TypeError:  # the constructor gave nothing
+        return False
 
 
 class Package(unittest.TestCase):
@@ -84,8 +98,18 @@ class Package(unittest.TestCase):
 
         tray.click("开机自启")
         wait_for(desktop.autostart_entry.exists, "the autostart entry")
-        self.assertIn(f'Exec="{program}" --autostart\n', desktop.autostart_entry.read_text())
+        entry_text = desktop.autostart_entry.read_text()
+        self.assertIn(f'Exec="{program}" --autostart\n', entry_text)
+        self.assertIn(f"TryExec={program}\n", entry_text)
         tray.click("退出", ends_program=True)
+
+        # A session reads the entry while the program is there, and skips it once the package
+        # is removed, instead of failing to start it at every login.
+        self.assertTrue(session_starts(desktop.autostart_entry))
+        removed = program.with_name("quillet.removed")
+        program.rename(removed)
+        self.addCleanup(removed.rename, program)
+        self.assertFalse(session_starts(desktop.autostart_entry))
 
 
 if __name__ == "__main__":
