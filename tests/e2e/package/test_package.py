@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
-"""The Debian package of this build: what it holds and needs, and its program started from the
-folder it was unpacked into, as the desktop starts an installed program."""
+"""The Debian package of this build: what it holds and needs, what Debian's own checks (lintian)
+find in it, and its program started from the folder it was unpacked into, as the desktop starts
+an installed program."""
 import configparser
+import struct
 import subprocess
 import sys
 import tempfile
@@ -20,12 +22,16 @@ from quillet_desktop import QuilletDesktop, SET_UP_DONE  # noqa: E402
 from harness import build_dir, wait_for  # noqa: E402  (put on the path by quillet_desktop)
 
 ENTRY = "usr/share/applications/com.quillet.app.desktop"
+# The sizes panels and menus ask the icon theme for.
+ICON_SIZES = (16, 22, 24, 32, 48, 64, 128, 256)
+ICONS = {size: f"usr/share/icons/hicolor/{size}x{size}/apps/com.quillet.app.png"
+         for size in ICON_SIZES}
 FILES = {
     "usr/bin/quillet",
     ENTRY,
-    "usr/share/icons/hicolor/32x32/apps/com.quillet.app.png",
-    "usr/share/icons/hicolor/128x128/apps/com.quillet.app.png",
-    "usr/share/icons/hicolor/256x256/apps/com.quillet.app.png",
+    "usr/share/doc/quillet/copyright",
+    "usr/share/doc/quillet/changelog.gz",
+    *ICONS.values(),
 }
 # What the program links to or loads, by the Debian names of this release.
 NEEDED = ["libgtk-3-0", "libwebkit2gtk-4.1-0", "libayatana-appindicator3-1", "libxtst6",
@@ -75,6 +81,20 @@ class Package(unittest.TestCase):
         for package in NEEDED:
             self.assertIn(package, depends)
         self.assertNotIn("libwebkit2gtk-4.1-dev", depends)
+
+    def test_each_icon_is_drawn_at_the_size_its_folder_names(self):
+        for size, path in ICONS.items():
+            with self.subTest(size=size):
+                header = (self.root / path).read_bytes()[:24]
+                self.assertEqual(header[:8], b"\x89PNG\r\n\x1a\n")
+                self.assertEqual(struct.unpack(">II", header[16:24]), (size, size))
+
+    def test_debians_own_checks_find_no_error(self):
+        checked = subprocess.run(["lintian", "--tag-display-limit", "0", str(self.deb)],
+                                 capture_output=True, text=True)
+        errors = [line for line in checked.stdout.splitlines() if line.startswith("E:")]
+        self.assertEqual(errors, [], checked.stdout)
+        self.assertEqual(checked.returncode, 0, checked.stdout + checked.stderr)
 
     def test_the_installed_program_starts_and_registers_its_own_path(self):
         entry = configparser.ConfigParser(interpolation=None)
