@@ -54,7 +54,9 @@ GdkFilterReturn before_gdk_sees(GdkXEvent* native, GdkEvent* /*event*/, gpointer
     return GDK_FILTER_CONTINUE;
   }
   GdkWindow* window = gdk_x11_window_lookup_for_display(gdk_display_get_default(), x->xany.window);
-  if (window != nullptr && !gdk_window_is_destroyed(window) && is_plug(window)) {
+  // A plug of another program is a toplevel to GDK, the only kind whose drawing it holds.
+  if (window != nullptr && !gdk_window_is_destroyed(window) &&
+      gdk_window_get_window_type(window) == GDK_WINDOW_TOPLEVEL && is_plug(window)) {
     G_GNUC_BEGIN_IGNORE_DEPRECATIONS
     gdk_window_freeze_toplevel_updates_libgtk_only(window);
     G_GNUC_END_IGNORE_DEPRECATIONS
@@ -65,7 +67,8 @@ GdkFilterReturn before_gdk_sees(GdkXEvent* native, GdkEvent* /*event*/, gpointer
 
 // Once GTK has handled the event, the extra hold is let go again, unless a release found no hold
 // of GTK's to let go of and took the extra one instead: then the count is where GTK meant it to
-// be, never below nothing held.
+// be, never below nothing held. Holds of an event GDK dropped are settled at the window's next
+// one.
 void after_gtk_handles(GdkEvent* event, gpointer /*data*/) {
   GdkWindow* window = event->any.window;
   const bool counted = (event->type == GDK_MAP || event->type == GDK_CONFIGURE) &&
