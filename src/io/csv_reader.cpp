@@ -6,18 +6,17 @@
 #include <cstring>
 #include <utility>
 
+#include "io/csv_dialect.hpp"
 #include "io/utf8_check.hpp"
 
 namespace quillet {
 
 namespace {
 
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-
 enum class State { RecordStart, FieldStart, Unquoted, Quoted, QuoteInQuoted };
 
 bool is_line_end(char c) {
-  return c == '\r' || c == '\n';
+  return c == csv::kCarriageReturn || c == csv::kLineFeed;
 }
 
 Status check_utf8(const CsvRecord& record) {
@@ -58,7 +57,7 @@ Result<bool> CsvReader::fill() {
 
 Status CsvReader::skip_byte_order_mark() {
   // The mark may arrive split over reads: gather three bytes, or all there is.
-  while (buffered_ < kByteOrderMark.size() && !ended_) {
+  while (buffered_ < csv::kByteOrderMark.size() && !ended_) {
     auto got = source_(buffer_.data() + buffered_, buffer_.size() - buffered_);
     if (!got) {
       return failure(std::move(got.error()));
@@ -66,8 +65,8 @@ Status CsvReader::skip_byte_order_mark() {
     buffered_ += *got;
     ended_ = *got == 0;
   }
-  if (std::string_view(buffer_.data(), buffered_).starts_with(kByteOrderMark)) {
-    at_ = kByteOrderMark.size();
+  if (std::string_view(buffer_.data(), buffered_).starts_with(csv::kByteOrderMark)) {
+    at_ = csv::kByteOrderMark.size();
   }
   return {};
 }
@@ -103,10 +102,10 @@ Result<bool> CsvReader::read_record(CsvRecord& record) {
     }
     const char c = buffer_[at_];
     // CR, LF and CRLF each end one line, inside quoted fields too.
-    if (c == '\r' || (c == '\n' && !last_was_cr_)) {
+    if (c == csv::kCarriageReturn || (c == csv::kLineFeed && !last_was_cr_)) {
       ++line_;
     }
-    last_was_cr_ = c == '\r';
+    last_was_cr_ = c == csv::kCarriageReturn;
 
     switch (state) {
       case State::RecordStart:
@@ -122,13 +121,13 @@ Result<bool> CsvReader::read_record(CsvRecord& record) {
       case State::FieldStart:
       case State::Unquoted:
       case State::QuoteInQuoted:
-        if (c == '"' && state != State::Unquoted) {
+        if (c == csv::kQuote && state != State::Unquoted) {
           // An opening quote, or the second quote of a doubled pair.
           if (state == State::QuoteInQuoted) {
-            field->push_back('"');
+            field->push_back(csv::kQuote);
           }
           state = State::Quoted;
-        } else if (c == ',') {
+        } else if (c == csv::kSeparator) {
           start_field();
           state = State::FieldStart;
         } else if (is_line_end(c)) {
@@ -141,7 +140,7 @@ Result<bool> CsvReader::read_record(CsvRecord& record) {
         }
         break;
       case State::Quoted: {
-        if (c == '"') {
+        if (c == csv::kQuote) {
           state = State::QuoteInQuoted;
           break;
         }
@@ -149,14 +148,15 @@ Result<bool> CsvReader::read_record(CsvRecord& record) {
         const char* begin = buffer_.data() + at_;
         const char* end = buffer_.data() + buffered_;
         const char* quote = static_cast<const char*>(
-            std::memchr(begin, '"', static_cast<std::size_t>(end - begin)));
+            std::memchr(begin, csv::kQuote, static_cast<std::size_t>(end - begin)));
         const char* stop = quote != nullptr ? quote : end;
         for (const char* p = begin + 1; p < stop; ++p) {
-          if (*p == '\r' || (*p == '\n' && p[-1] != '\r')) {
+          if (*p == csv::kCarriageReturn ||
+              (*p == csv::kLineFeed && p[-1] != csv::kCarriageReturn)) {
             ++line_;
           }
         }
-        last_was_cr_ = stop[-1] == '\r';
+        last_was_cr_ = stop[-1] == csv::kCarriageReturn;
         field->append(begin, stop);
         at_ += static_cast<std::size_t>(stop - begin);
         continue;

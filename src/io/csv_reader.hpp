@@ -1,7 +1,8 @@
-// The CSV reader of the import: comma-separated, double-quoted fields (a doubled quote stands for
-// one), records ended by CR, LF or CRLF, empty lines skipped, one leading byte-order mark skipped,
-// any number of fields per record, nothing trimmed. Text that breaks the quoting rules is read
-// leniently and never an error; the only errors are a failed read and a record that is not UTF-8.
+// The CSV reader of the import, in the dialect of csv_dialect.hpp: comma-separated, double-quoted
+// fields (a doubled quote stands for one), records ended by CR, LF or CRLF, empty lines skipped,
+// one leading byte-order mark skipped, any number of fields per record, nothing trimmed. Text that
+// breaks the quoting rules is read leniently and never an error; the only errors are a failed read
+// and a record that is not UTF-8.
 #pragma once
 
 #include <array>

@@ -4,11 +4,12 @@
 
 #include <array>
 #include <cstring>
-#include <initializer_list>
+#include <span>
 #include <string>
 #include <utility>
 
 #include "files/file_access.hpp"
+#include "io/csv_dialect.hpp"
 #include "log/logging.hpp"
 
 namespace quillet {
@@ -70,11 +71,11 @@ class CsvRecordWriter {
   CsvRecordWriter(const CsvRecordWriter&) = delete;
   CsvRecordWriter& operator=(const CsvRecordWriter&) = delete;
 
-  Status record(std::initializer_list<std::string_view> fields) {
+  Status record(std::span<const std::string_view> fields) {
     bool first = true;
     for (std::string_view text : fields) {
       if (!first) {
-        if (auto written = put(","); !written) {
+        if (auto written = put(kSeparator); !written) {
           return written;
         }
       }
@@ -83,7 +84,7 @@ class CsvRecordWriter {
         return written;
       }
     }
-    return put("\n");
+    return put(csv::kRecordEnd);
   }
 
   Status flush() {
@@ -94,23 +95,26 @@ class CsvRecordWriter {
   }
 
  private:
+  static constexpr std::string_view kSeparator{&csv::kSeparator, 1};
+  static constexpr std::string_view kQuote{&csv::kQuote, 1};
+
   static bool needs_quotes(std::string_view text) {
-    return text.find_first_of(",\"\r\n") != std::string_view::npos;
+    return text.find_first_of(csv::kCharactersNeedingQuotes) != std::string_view::npos;
   }
 
   Status field(std::string_view text) {
     if (!needs_quotes(text)) {
       return put(text);
     }
-    if (auto written = put("\""); !written) {
+    if (auto written = put(kQuote); !written) {
       return written;
     }
-    for (std::size_t quote = text.find('"'); quote != std::string_view::npos;
-         quote = text.find('"')) {
+    for (std::size_t quote = text.find(csv::kQuote); quote != std::string_view::npos;
+         quote = text.find(csv::kQuote)) {
       if (auto written = put(text.substr(0, quote + 1)); !written) {
         return written;
       }
-      if (auto written = put("\""); !written) {
+      if (auto written = put(kQuote); !written) {
         return written;
       }
       text.remove_prefix(quote + 1);
@@ -118,7 +122,7 @@ class CsvRecordWriter {
     if (auto written = put(text); !written) {
       return written;
     }
-    return put("\"");
+    return put(kQuote);
   }
 
   Status put(std::string_view bytes) {
@@ -160,20 +164,23 @@ Status write_snippets_csv(std::string_view path, const SnippetList& list) {
     return failed("无法创建文件: ", file.error().text());
   }
   BufferedFile out(std::move(*file));
-  if (auto written = out.write("\xEF\xBB\xBF"); !written) {
+  if (auto written = out.write(csv::kByteOrderMark); !written) {
     return failed("写入 BOM 失败: ", written.error());
   }
   {
-    CsvRecordWriter csv(out);
-    if (auto written = csv.record({"触发词", "描述", "内容"}); !written) {
+    CsvRecordWriter records(out);
+    if (auto written = records.record(csv::kTemplateColumns); !written) {
       return failed("写入表头失败: ", written.error());
     }
     for (const Snippet& snippet : list) {
-      if (auto written = csv.record({snippet.trigger, snippet.tag, snippet.content}); !written) {
+      // In the template's column order: trigger, description, content.
+      const std::array<std::string_view, 3> fields = {snippet.trigger, snippet.tag,
+                                                      snippet.content};
+      if (auto written = records.record(fields); !written) {
         return failed("写入数据失败: ", written.error());
       }
     }
-    if (auto flushed = csv.flush(); !flushed) {
+    if (auto flushed = records.flush(); !flushed) {
       return failed("刷新缓冲区失败: ", flushed.error());
     }
   }

@@ -1,6 +1,7 @@
-// The template CSV writer shared by the export and the pre-import backup: byte-order mark, the
-// header "触发词","描述","内容", one record per snippet (trigger, description, content), LF after
-// every record, a field quoted only when it holds a comma, a quote, CR or LF.
+// The template CSV writer shared by the export and the pre-import backup, in the dialect of
+// csv_dialect.hpp: byte-order mark, the header "触发词","描述","内容", one record per snippet
+// (trigger, description, content), LF after every record, a field quoted only when it holds a
+// comma, a quote, CR or LF.
 #pragma once
 
 #include <string_view>
