@@ -6,10 +6,13 @@
 #include <cstring>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace quillet {
 namespace {
+
+using namespace std::string_literals;
 
 using Records = std::vector<std::vector<std::string>>;
 
@@ -93,6 +96,20 @@ const DialectCase kDialectCases[] = {
     {"text_after_closing_quote", "\"ab\"cd,e\n", {{"abcd", "e"}}},
     {"unclosed_quote_runs_to_end", "\"abc\ndef", {{"abc\ndef"}}},
     {"chinese_text", "触发词,描述\n你好,世界\n", {{"触发词", "描述"}, {"你好", "世界"}}},
+    // What hostile files hold: NUL bytes are text wherever they stand, line ends of every kind
+    // mix, a byte-order mark after the start is text, and the end of the input closes a quote.
+    {"nul_inside_fields", "a\0b,\"c\0d\",\0\n"s, {{"a\0b"s, "c\0d"s, "\0"s}}},
+    {"nul_outside_fields", "\0\n\"x\"\0,\0\"y\"\r\n\0"s, {{"\0"s}, {"x\0"s, "\0\"y\""s}, {"\0"s}}},
+    {"mixed_line_ends", "a\rb\nc\r\nd\n\re\r\r\nf", {{"a"}, {"b"}, {"c"}, {"d"}, {"e"}, {"f"}}},
+    {"bom_inside_and_between_fields",
+     "a\xEF\xBB\xBF"
+     "b,\xEF\xBB\xBF,\"\xEF\xBB\xBF\"\n",
+     {{"a\xEF\xBB\xBF"
+       "b",
+       "\xEF\xBB\xBF", "\xEF\xBB\xBF"}}},
+    {"ends_inside_quotes_after_separators", "a,\"b\nc,d\r\n", {{"a", "b\nc,d\r\n"}}},
+    {"ends_on_a_doubled_quote", "a,\"b\"\"", {{"a", "b\""}}},
+    {"ends_on_an_opening_quote", "a,\"", {{"a", ""}}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, CsvDialect,
@@ -140,6 +157,52 @@ TEST(CsvReader, RecordsKnowTheirNumberLineAndByte) {
   EXPECT_EQ(seen, (std::vector<Where>{{0, 1, 3}, {1, 3, 12}, {2, 5, 20}}));
 }
 
+// Each record's position, with every kind of line end, inside quotes and out, and every line end
+// split across the reader's refills.
+TEST(CsvReader, PositionsCountMixedLineEndsAcrossRefills) {
+  const std::string input = "a\rb\nc\r\nd\n\re\r\n\"f\rg\r\nh\ni\"\rj";
+  struct Where {
+    std::uint64_t index, line, byte;
+    bool operator==(const Where&) const = default;
+  };
+  for (const std::size_t chunk :
+       {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{8192}}) {
+    CsvReader reader(chunked_source(input, chunk));
+    std::vector<Where> seen;
+    CsvRecord record;
+    while (auto read = reader.read_record(record)) {
+      if (!*read) {
+        break;
+      }
+      seen.push_back({record.index, record.line, record.byte});
+    }
+    EXPECT_EQ(seen,
+              (std::vector<Where>{
+                  {0, 1, 0}, {1, 2, 2}, {2, 3, 4}, {3, 4, 7}, {4, 6, 10}, {5, 7, 13}, {6, 11, 24}}))
+        << "chunk " << chunk;
+  }
+}
+
+// UTF-16 text, as a little- or big-endian file with or without its byte-order mark.
+std::string utf16(std::u16string_view text, bool big_endian, bool with_mark) {
+  std::string bytes;
+  auto put = [&](char16_t unit) {
+    const auto high = static_cast<char>(unit >> 8);
+    const auto low = static_cast<char>(unit & 0xFF);
+    bytes += big_endian ? high : low;
+    bytes += big_endian ? low : high;
+  };
+  if (with_mark) {
+    put(u'\uFEFF');
+  }
+  for (const char16_t unit : text) {
+    put(unit);
+  }
+  return bytes;
+}
+
+constexpr std::u16string_view kUtf16Template = u"触发词,描述,内容\r\nabc,def,ghi\r\n";
+
 struct Utf8Case {
   const char* name;
   std::string input;
@@ -178,6 +241,23 @@ INSTANTIATE_TEST_SUITE_P(
                  "UTF-8 in field 0 near byte index 0"},
         Utf8Case{"overlong_slash", "a\xC0\xAF",
                  "CSV parse error: record 0 (line 1, field: 0, byte: 0): invalid utf-8: invalid "
+                 "UTF-8 in field 0 near byte index 1"},
+        // UTF-16 is no UTF-8 from its first byte on, whichever byte order, with a mark or not.
+        Utf8Case{"utf16_little_endian_with_mark", utf16(kUtf16Template, false, true),
+                 "CSV parse error: record 0 (line 1, field: 0, byte: 0): invalid utf-8: invalid "
+                 "UTF-8 in field 0 near byte index 0"},
+        Utf8Case{"utf16_little_endian_without_mark", utf16(kUtf16Template, false, false),
+                 "CSV parse error: record 0 (line 1, field: 0, byte: 0): invalid utf-8: invalid "
+                 "UTF-8 in field 0 near byte index 0"},
+        Utf8Case{"utf16_big_endian_with_mark", utf16(kUtf16Template, true, true),
+                 "CSV parse error: record 0 (line 1, field: 0, byte: 0): invalid utf-8: invalid "
+                 "UTF-8 in field 0 near byte index 0"},
+        Utf8Case{"utf16_big_endian_without_mark", utf16(kUtf16Template, true, false),
+                 "CSV parse error: record 0 (line 1, field: 0, byte: 0): invalid utf-8: invalid "
+                 "UTF-8 in field 0 near byte index 0"},
+        // ASCII in UTF-16 is UTF-8 with NUL bytes between; the first letter beyond ASCII is not.
+        Utf8Case{"utf16_ascii_then_more", utf16(u"ab,c\r\né", false, false),
+                 "CSV parse error: record 2 (line 3, field: 0, byte: 11): invalid utf-8: invalid "
                  "UTF-8 in field 0 near byte index 1"}),
     [](const auto& tested) { return std::string(tested.param.name); });
 
