@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <utility>
 
 #include "io/csv_dialect.hpp"
@@ -19,23 +20,42 @@ bool is_line_end(char c) {
   return c == csv::kCarriageReturn || c == csv::kLineFeed;
 }
 
-Status check_utf8(const CsvRecord& record) {
+// A field that is not UTF-8: its number in the record and the length of its valid start.
+struct InvalidField {
+  std::uint64_t field = 0;
+  std::size_t valid = 0;
+};
+
+std::optional<InvalidField> first_invalid_kept_field(const CsvRecord& record) {
   for (std::size_t field = 0; field < record.fields.size(); ++field) {
     const std::string& text = record.fields[field];
     const std::size_t valid = valid_utf8_prefix(text);
     if (valid != text.size()) {
-      return failure(fmt::format(
-          "CSV parse error: record {} (line {}, field: {}, byte: {}): invalid utf-8: invalid "
-          "UTF-8 in field {} near byte index {}",
-          record.index, record.line, field, record.byte, field, valid));
+      return InvalidField{field, valid};
     }
   }
-  return {};
+  return std::nullopt;
+}
+
+// The first field of the record that is not UTF-8 fails it; the kept fields come first.
+Status check_utf8(const CsvRecord& record, const std::optional<InvalidField>& invalid_dropped) {
+  std::optional<InvalidField> invalid = first_invalid_kept_field(record);
+  if (!invalid) {
+    invalid = invalid_dropped;
+  }
+  if (!invalid) {
+    return {};
+  }
+  return failure(fmt::format(
+      "CSV parse error: record {} (line {}, field: {}, byte: {}): invalid utf-8: invalid UTF-8 "
+      "in field {} near byte index {}",
+      record.index, record.line, invalid->field, record.byte, invalid->field, invalid->valid));
 }
 
 }  // namespace
 
-CsvReader::CsvReader(CsvByteSource source) : source_(std::move(source)) {}
+CsvReader::CsvReader(CsvByteSource source, std::size_t kept_fields)
+    : source_(std::move(source)), kept_fields_(kept_fields) {}
 
 Result<bool> CsvReader::fill() {
   offset_ += buffered_;
@@ -79,15 +99,33 @@ Result<bool> CsvReader::read_record(CsvRecord& record) {
     }
   }
   record.fields.clear();
+  record.field_count = 0;
   State state = State::RecordStart;
   std::string* field = nullptr;
+  std::optional<InvalidField> invalid_dropped;
+  // A dropped field is checked when it ends, so that only one is ever held.
+  auto end_field = [&] {
+    if (field == &dropped_field_ && !invalid_dropped) {
+      const std::size_t valid = valid_utf8_prefix(dropped_field_);
+      if (valid != dropped_field_.size()) {
+        invalid_dropped = InvalidField{record.field_count - 1, valid};
+      }
+    }
+  };
   auto start_field = [&] {
-    record.fields.emplace_back();
-    field = &record.fields.back();
+    end_field();
+    ++record.field_count;
+    if (record.fields.size() < kept_fields_) {
+      field = &record.fields.emplace_back();
+    } else {
+      dropped_field_.clear();
+      field = &dropped_field_;
+    }
   };
   auto finish_record = [&]() -> Result<bool> {
+    end_field();
     ++records_;
-    return check_utf8(record).map([] { return true; });
+    return check_utf8(record, invalid_dropped).map([] { return true; });
   };
 
   for (;;) {

@@ -99,13 +99,17 @@ Result<std::vector<CsvItem>> parse_import_csv(std::string_view path) {
   if (!file) {
     return failure(fmt::format("无法打开文件: {}", file.error().text()));
   }
-  CsvReader reader([&file](char* data, std::size_t size) -> Result<std::size_t> {
-    auto got = files::read_some(*file, data, size);
-    if (!got) {
-      return failure(got.error());
-    }
-    return *got;
-  });
+  // Fields after the template's columns are never looked at: a record of a million costs
+  // nothing for them.
+  CsvReader reader(
+      [&file](char* data, std::size_t size) -> Result<std::size_t> {
+        auto got = files::read_some(*file, data, size);
+        if (!got) {
+          return failure(got.error());
+        }
+        return *got;
+      },
+      kTemplateColumns.size());
   return parse_with(reader, path);
 }
 

@@ -201,6 +201,10 @@ std::string utf16(std::u16string_view text, bool big_endian, bool with_mark) {
   return bytes;
 }
 
+const std::string kFirstByteNotUtf8 =
+    "CSV parse error: record 0 (line 1, field: 0, byte: 0): invalid utf-8: invalid UTF-8 in field "
+    "0 near byte index 0";
+
 constexpr std::u16string_view kUtf16Template = u"触发词,描述,内容\r\nabc,def,ghi\r\n";
 
 struct Utf8Case {
@@ -222,15 +226,11 @@ TEST_P(CsvInvalidUtf8, NamesRecordLineFieldAndBytes) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, CsvInvalidUtf8,
     ::testing::Values(
-        Utf8Case{"gbk_header", "\xB4\xA5\xB7\xA2\xB4\xCA,\xC3\xE8\xCA\xF6\n",
-                 "CSV parse error: record 0 (line 1, field: 0, byte: 0): invalid utf-8: invalid "
-                 "UTF-8 in field 0 near byte index 0"},
+        Utf8Case{"gbk_header", "\xB4\xA5\xB7\xA2\xB4\xCA,\xC3\xE8\xCA\xF6\n", kFirstByteNotUtf8},
         Utf8Case{"later_field_after_valid_prefix", "h\r\n\r\n触,ok,ab\xC3(\n",
                  "CSV parse error: record 1 (line 3, field: 2, byte: 5): invalid utf-8: invalid "
                  "UTF-8 in field 2 near byte index 2"},
-        Utf8Case{"first_bad_field_wins", "\xFF,\xFE\n",
-                 "CSV parse error: record 0 (line 1, field: 0, byte: 0): invalid utf-8: invalid "
-                 "UTF-8 in field 0 near byte index 0"},
+        Utf8Case{"first_bad_field_wins", "\xFF,\xFE\n", kFirstByteNotUtf8},
         Utf8Case{"after_bom",
                  "\xEF\xBB\xBF"
                  "a,\xED\xA0\x80\n",
@@ -244,22 +244,70 @@ INSTANTIATE_TEST_SUITE_P(
                  "UTF-8 in field 0 near byte index 1"},
         // UTF-16 is no UTF-8 from its first byte on, whichever byte order, with a mark or not.
         Utf8Case{"utf16_little_endian_with_mark", utf16(kUtf16Template, false, true),
-                 "CSV parse error: record 0 (line 1, field: 0, byte: 0): invalid utf-8: invalid "
-                 "UTF-8 in field 0 near byte index 0"},
+                 kFirstByteNotUtf8},
         Utf8Case{"utf16_little_endian_without_mark", utf16(kUtf16Template, false, false),
-                 "CSV parse error: record 0 (line 1, field: 0, byte: 0): invalid utf-8: invalid "
-                 "UTF-8 in field 0 near byte index 0"},
+                 kFirstByteNotUtf8},
         Utf8Case{"utf16_big_endian_with_mark", utf16(kUtf16Template, true, true),
-                 "CSV parse error: record 0 (line 1, field: 0, byte: 0): invalid utf-8: invalid "
-                 "UTF-8 in field 0 near byte index 0"},
+                 kFirstByteNotUtf8},
         Utf8Case{"utf16_big_endian_without_mark", utf16(kUtf16Template, true, false),
-                 "CSV parse error: record 0 (line 1, field: 0, byte: 0): invalid utf-8: invalid "
-                 "UTF-8 in field 0 near byte index 0"},
+                 kFirstByteNotUtf8},
         // ASCII in UTF-16 is UTF-8 with NUL bytes between; the first letter beyond ASCII is not.
         Utf8Case{"utf16_ascii_then_more", utf16(u"ab,c\r\né", false, false),
                  "CSV parse error: record 2 (line 3, field: 0, byte: 11): invalid utf-8: invalid "
                  "UTF-8 in field 0 near byte index 1"}),
     [](const auto& tested) { return std::string(tested.param.name); });
+
+// A reader that keeps a few fields reads past the others, quoted ones and line ends included,
+// and still counts them.
+TEST(CsvReader, KeepsTheFirstFieldsAndCountsAll) {
+  const std::string input = "a,b,c,\"d,\"\"e\r\n\",f\ng,h\n\"i\"\n,,,\n";
+  for (const std::size_t chunk : {std::size_t{1}, std::size_t{2}, std::size_t{8192}}) {
+    CsvReader reader(chunked_source(input, chunk), 2);
+    std::vector<std::pair<std::vector<std::string>, std::uint64_t>> seen;
+    CsvRecord record;
+    while (auto read = reader.read_record(record)) {
+      if (!*read) {
+        break;
+      }
+      seen.emplace_back(record.fields, record.field_count);
+    }
+    EXPECT_EQ(seen, (std::vector<std::pair<std::vector<std::string>, std::uint64_t>>{
+                        {{"a", "b"}, 5}, {{"g", "h"}, 2}, {{"i"}, 1}, {{"", ""}, 4}}))
+        << "chunk " << chunk;
+  }
+  CsvReader every_field(csv_text_source(input));
+  CsvRecord record;
+  ASSERT_TRUE(every_field.read_record(record).value_or(false));
+  EXPECT_EQ(record.fields, (std::vector<std::string>{"a", "b", "c", "d,\"e\r\n", "f"}));
+  EXPECT_EQ(record.field_count, 5U);
+}
+
+// A field that is not kept is checked as a kept one is; the first bad field of the record wins.
+TEST(CsvReader, FieldsNotKeptAreCheckedAsUtf8) {
+  const struct {
+    std::string input;
+    std::string error;
+  } cases[] = {
+      {"a,b,c,d,\xFF\n",
+       "CSV parse error: record 0 (line 1, field: 4, byte: 0): invalid utf-8: invalid UTF-8 in "
+       "field 4 near byte index 0"},
+      {"a,b,c,d\xC3,\xFE\n",
+       "CSV parse error: record 0 (line 1, field: 3, byte: 0): invalid utf-8: invalid UTF-8 in "
+       "field 3 near byte index 1"},
+      {"a,\xFF,c,\xFE\n",
+       "CSV parse error: record 0 (line 1, field: 1, byte: 0): invalid utf-8: invalid UTF-8 in "
+       "field 1 near byte index 0"},
+      {"ok\n\"x\",y,z,\"\xE4\xBD\"",
+       "CSV parse error: record 1 (line 2, field: 3, byte: 3): invalid utf-8: invalid UTF-8 in "
+       "field 3 near byte index 0"},
+  };
+  for (const auto& tested : cases) {
+    CsvReader reader(csv_text_source(tested.input), 3);
+    auto records = read_all(reader);
+    ASSERT_FALSE(records) << tested.input;
+    EXPECT_EQ(records.error(), tested.error);
+  }
+}
 
 TEST(CsvReader, PassesOnTheSourcesReadError) {
   int calls = 0;

@@ -114,6 +114,22 @@ TEST(HostileCsvReader, MillionRowsOfEveryLineEndHoldOneRecordAtATime) {
   EXPECT_LT(meter.peak_bytes(), std::size_t{64 * 1024});
 }
 
+TEST(HostileCsvReader, MillionFieldsHoldOnlyTheKeptOnes) {
+  std::string input = "a,b,c";
+  append_repeated(input, ",\"x\"", kMillion);
+  input += "\nd";
+
+  AllocationMeter meter;
+  CsvReader reader(csv_text_source(input), 3);
+  CsvRecord record;
+  ASSERT_TRUE(reader.read_record(record).value_or(false));
+  EXPECT_EQ(record.fields, (std::vector<std::string>{"a", "b", "c"}));
+  EXPECT_EQ(record.field_count, kMillion + 3);
+  ASSERT_TRUE(reader.read_record(record).value_or(false));
+  EXPECT_EQ(record.fields, std::vector<std::string>{"d"});
+  EXPECT_LT(meter.peak_bytes(), std::size_t{64 * 1024});
+}
+
 // ---- the import
 
 class HostileImportFile : public ::testing::Test {
@@ -162,6 +178,21 @@ TEST_F(HostileImportFile, MillionRows) {
   EXPECT_EQ(rows->back(), (CsvItem{"t999999", "d", "c"}));
   // The rows are kept, each three strings, in a list that grows by doubling.
   EXPECT_LE(meter.peak_bytes(), kMemoryFactor * size + 2 * kMillion * sizeof(CsvItem));
+}
+
+// Fields after the template's three are never used: a million of them cost no memory.
+TEST_F(HostileImportFile, MillionFieldsInTheHeaderAndInARow) {
+  std::string header(kHeader.substr(0, kHeader.size() - 1));
+  append_repeated(header, ",备注", kMillion);
+  std::string row = "a,b,c";
+  append_repeated(row, ",", kMillion);
+  const std::size_t size = write(header + "\n" + row + "\n");
+
+  AllocationMeter meter;
+  auto rows = parse();
+  ASSERT_TRUE(rows) << rows.error();
+  EXPECT_EQ(*rows, (std::vector<CsvItem>{{"a", "b", "c"}}));
+  EXPECT_LE(meter.peak_bytes(), kMemoryFactor * size);
 }
 
 }  // namespace
