@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <string>
 #include <system_error>
 
@@ -160,6 +161,36 @@ FileResult<std::string> write_named_temporary(const FileHandle& folder,
   return os_failure(OsError{EEXIST});
 }
 
+// The bytes in a complete hidden file beside file_name, flushed to disk: an unnamed one given a
+// name when done where the system offers it, else a named one.
+FileResult<std::string> write_temporary(const FileHandle& folder, const std::string& file_name,
+                                        std::string_view bytes) {
+  auto temporary = write_unnamed_temporary(folder, file_name, bytes);
+  if (!temporary) {
+    temporary = write_named_temporary(folder, file_name, bytes);
+  }
+  return temporary;
+}
+
+// Gives the temporary file the name, unless something has it already (EEXIST). A rename that
+// refuses to replace is one step; a file system that does not offer it gets a second link and
+// loses the first, which never replaces either.
+FileStatus take_free_name(const FileHandle& folder, const std::string& temporary,
+                          const std::string& file_name) {
+  if (::renameat2(folder.native(), temporary.c_str(), folder.native(), file_name.c_str(),
+                  RENAME_NOREPLACE) == 0) {
+    return {};
+  }
+  if (errno != EINVAL) {
+    return os_failure(last_os_error());
+  }
+  if (::linkat(folder.native(), temporary.c_str(), folder.native(), file_name.c_str(), 0) != 0) {
+    return os_failure(last_os_error());
+  }
+  ::unlinkat(folder.native(), temporary.c_str(), 0);
+  return {};
+}
+
 }  // namespace
 
 void FileHandle::reset() {
@@ -282,10 +313,7 @@ FileStatus replace_file_durably(const std::filesystem::path& target, std::string
     return os_failure(folder.error());
   }
   const std::string file_name = target.filename().string();
-  auto temporary = write_unnamed_temporary(*folder, file_name, bytes);
-  if (!temporary) {
-    temporary = write_named_temporary(*folder, file_name, bytes);
-  }
+  auto temporary = write_temporary(*folder, file_name, bytes);
   if (!temporary) {
     return os_failure(temporary.error());
   }
@@ -293,6 +321,24 @@ FileStatus replace_file_durably(const std::filesystem::path& target, std::string
     const OsError error = last_os_error();
     ::unlinkat(folder->native(), temporary->c_str(), 0);
     return os_failure(error);
+  }
+  ::fsync(folder->native());
+  return {};
+}
+
+FileStatus create_file_durably(const std::filesystem::path& path, std::string_view bytes) {
+  auto folder = open_folder(folder_of(path));
+  if (!folder) {
+    return os_failure(folder.error());
+  }
+  const std::string file_name = path.filename().string();
+  auto temporary = write_temporary(*folder, file_name, bytes);
+  if (!temporary) {
+    return os_failure(temporary.error());
+  }
+  if (auto named = take_free_name(*folder, *temporary, file_name); !named) {
+    ::unlinkat(folder->native(), temporary->c_str(), 0);
+    return named;
   }
   ::fsync(folder->native());
   return {};

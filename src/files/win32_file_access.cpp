@@ -65,10 +65,6 @@ FileStatus write_durably(FileHandle& file, std::string_view bytes) {
   return file.close();
 }
 
-bool name_taken(const OsError& error) {
-  return error.code == ERROR_FILE_EXISTS || error.code == ERROR_ALREADY_EXISTS;
-}
-
 // A fresh name for this process's temporary files, so that concurrent saves never share one.
 std::filesystem::path temporary_beside(const std::filesystem::path& target) {
   static std::atomic<unsigned long> counter{0};
@@ -84,7 +80,7 @@ FileResult<std::filesystem::path> write_new_file(NameFor name_for, std::string_v
     std::filesystem::path path = name_for(attempt);
     auto file = create_file(path, GENERIC_WRITE, 0, CREATE_NEW);
     if (!file) {
-      if (name_taken(file.error())) {
+      if (file.error().already_exists()) {
         continue;
       }
       return os_failure(file.error());
@@ -233,6 +229,21 @@ FileStatus replace_file_durably(const std::filesystem::path& target, std::string
     }
     Sleep(kReplaceRetryMilliseconds);
   }
+}
+
+FileStatus create_file_durably(const std::filesystem::path& path, std::string_view bytes) {
+  auto temporary = write_new_file([&](int) { return temporary_beside(path); }, bytes);
+  if (!temporary) {
+    return os_failure(temporary.error());
+  }
+  // Without MOVEFILE_REPLACE_EXISTING the move fails when anything has the name; write-through
+  // puts the move on disk before the call returns.
+  if (!MoveFileExW(temporary->c_str(), path.c_str(), MOVEFILE_WRITE_THROUGH)) {
+    const OsError error = last_error();
+    DeleteFileW(temporary->c_str());
+    return os_failure(error);
+  }
+  return {};
 }
 
 FileResult<std::filesystem::path> write_new_file_beside(const std::filesystem::path& base,

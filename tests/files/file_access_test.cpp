@@ -96,6 +96,29 @@ TEST_F(Files, NewFilesBesideNeverTakeATakenName) {
   EXPECT_EQ(read_file(*second), "two");
 }
 
+TEST_F(Files, CreateWritesANewFileWholeAndNeverTakesTheNameOfAnything) {
+  const auto created = dir.path() / "backup.csv";
+  ASSERT_TRUE(create_file_durably(created, "first"));
+  EXPECT_EQ(read_file(created), "first");
+
+  const FileStatus again = create_file_durably(created, "second");
+  ASSERT_FALSE(again);
+  EXPECT_TRUE(again.error().already_exists()) << again.error().text();
+  EXPECT_EQ(read_file(created), "first");
+
+  std::filesystem::create_directory(dir.path() / "folder.csv");
+  const FileStatus over_folder = create_file_durably(dir.path() / "folder.csv", "third");
+  ASSERT_FALSE(over_folder);
+  EXPECT_TRUE(over_folder.error().already_exists()) << over_folder.error().text();
+  EXPECT_TRUE(std::filesystem::is_empty(dir.path() / "folder.csv"));
+
+  const FileStatus nowhere = create_file_durably(dir.path() / "missing" / "file.csv", "fourth");
+  ASSERT_FALSE(nowhere);
+  EXPECT_TRUE(nowhere.error().is_missing()) << nowhere.error().text();
+  EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"backup.csv", "folder.csv"}))
+      << "no temporary file is left behind";
+}
+
 TEST_F(Files, OpenModesAppendTruncateAndRead) {
   write_file(file, "ab");
   {
