@@ -172,6 +172,14 @@ FileResult<std::string> write_temporary(const FileHandle& folder, const std::str
   return temporary;
 }
 
+FileStatus rename_over(const FileHandle& folder, const std::string& temporary,
+                       const std::string& file_name) {
+  if (::renameat(folder.native(), temporary.c_str(), folder.native(), file_name.c_str()) != 0) {
+    return os_failure(last_os_error());
+  }
+  return {};
+}
+
 // Gives the temporary file the name, unless something has it already (EEXIST). A rename that
 // refuses to replace is one step; a file system that does not offer it gets a second link and
 // loses the first, which never replaces either.
@@ -188,6 +196,32 @@ FileStatus take_free_name(const FileHandle& folder, const std::string& temporary
     return os_failure(last_os_error());
   }
   ::unlinkat(folder.native(), temporary.c_str(), 0);
+  return {};
+}
+
+enum class Placement { Replace, NeverReplace };
+
+// The bytes under the target's name by way of a complete temporary file beside it, and the
+// folder flushed so that the name lasts. On failure the temporary file goes again.
+FileStatus write_through_temporary(const std::filesystem::path& target, std::string_view bytes,
+                                   Placement placement) {
+  auto folder = open_folder(folder_of(target));
+  if (!folder) {
+    return os_failure(folder.error());
+  }
+  const std::string file_name = target.filename().string();
+  auto temporary = write_temporary(*folder, file_name, bytes);
+  if (!temporary) {
+    return os_failure(temporary.error());
+  }
+  FileStatus named = placement == Placement::Replace
+                         ? rename_over(*folder, *temporary, file_name)
+                         : take_free_name(*folder, *temporary, file_name);
+  if (!named) {
+    ::unlinkat(folder->native(), temporary->c_str(), 0);
+    return named;
+  }
+  ::fsync(folder->native());
   return {};
 }
 
@@ -308,40 +342,11 @@ FileStatus replace_file_durably(const std::filesystem::path& target, std::string
   if (auto writable = check_may_write(target); !writable) {
     return writable;
   }
-  auto folder = open_folder(folder_of(target));
-  if (!folder) {
-    return os_failure(folder.error());
-  }
-  const std::string file_name = target.filename().string();
-  auto temporary = write_temporary(*folder, file_name, bytes);
-  if (!temporary) {
-    return os_failure(temporary.error());
-  }
-  if (::renameat(folder->native(), temporary->c_str(), folder->native(), file_name.c_str()) != 0) {
-    const OsError error = last_os_error();
-    ::unlinkat(folder->native(), temporary->c_str(), 0);
-    return os_failure(error);
-  }
-  ::fsync(folder->native());
-  return {};
+  return write_through_temporary(target, bytes, Placement::Replace);
 }
 
 FileStatus create_file_durably(const std::filesystem::path& path, std::string_view bytes) {
-  auto folder = open_folder(folder_of(path));
-  if (!folder) {
-    return os_failure(folder.error());
-  }
-  const std::string file_name = path.filename().string();
-  auto temporary = write_temporary(*folder, file_name, bytes);
-  if (!temporary) {
-    return os_failure(temporary.error());
-  }
-  if (auto named = take_free_name(*folder, *temporary, file_name); !named) {
-    ::unlinkat(folder->native(), temporary->c_str(), 0);
-    return named;
-  }
-  ::fsync(folder->native());
-  return {};
+  return write_through_temporary(path, bytes, Placement::NeverReplace);
 }
 
 FileResult<std::filesystem::path> write_new_file_beside(const std::filesystem::path& base,
