@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "files/file_handle.hpp"
 #include "files/os_error.hpp"
@@ -95,13 +96,15 @@ FileStatus check_may_write(const std::filesystem::path& path);
 // then.
 FileStatus replace_file_durably(const std::filesystem::path& target, std::string_view bytes);
 
-// Creates the file at `path` holding `bytes`, never in place of anything that has that name: the
-// file appears whole under its name, flushed to disk with its folder, or not at all, also across
-// a crash, a kill or a full disk (the bytes go to a temporary file in the same folder first, as
-// replace_file_durably does). A name that is taken, by a file, a folder or a link, is the error
-// whose already_exists() holds. On failure nothing is left behind. The new file gets the
-// default permissions.
-FileStatus create_file_durably(const std::filesystem::path& path, std::string_view bytes);
+// Creates a file holding `bytes` under the first of `names` (paths in one folder) that nothing
+// has, never in place of anything: the file appears whole under that name, flushed to disk with
+// its folder, or not at all, also across a crash, a kill or a full disk (the bytes go to a
+// temporary file in the folder first, as replace_file_durably does, and only once for all the
+// names). A name taken by a file, a folder or a link is passed over; when all are, the error is
+// one whose already_exists() holds. On failure nothing is left behind. The new file gets the
+// default permissions. Gives the name it took.
+FileResult<std::filesystem::path> create_file_durably(
+    const std::vector<std::filesystem::path>& names, std::string_view bytes);
 
 // Writes `bytes` to a new file "<base><suffix>" beside `base`, never over an existing file (a
 // counter is added when the name is taken), readable by the user alone, flushed to disk with

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <string>
 #include <system_error>
+#include <vector>
 
 namespace quillet::files {
 namespace {
@@ -201,28 +202,40 @@ FileStatus take_free_name(const FileHandle& folder, const std::string& temporary
 
 enum class Placement { Replace, NeverReplace };
 
-// The bytes under the target's name by way of a complete temporary file beside it, and the
-// folder flushed so that the name lasts. On failure the temporary file goes again.
-FileStatus write_through_temporary(const std::filesystem::path& target, std::string_view bytes,
-                                   Placement placement) {
-  auto folder = open_folder(folder_of(target));
+// Puts the bytes under one of `names`, all in one folder, by way of a complete temporary file
+// written once: renamed over the first name (Replace), or given the first name that nothing has
+// (NeverReplace). The folder is flushed so that the name lasts; on failure the temporary file
+// goes again. Gives the name it took.
+FileResult<std::filesystem::path> write_through_temporary(
+    const std::vector<std::filesystem::path>& names, std::string_view bytes, Placement placement) {
+  if (names.empty()) {
+    return os_failure(OsError{EINVAL});
+  }
+  auto folder = open_folder(folder_of(names.front()));
   if (!folder) {
     return os_failure(folder.error());
   }
-  const std::string file_name = target.filename().string();
-  auto temporary = write_temporary(*folder, file_name, bytes);
+  auto temporary = write_temporary(*folder, names.front().filename().string(), bytes);
   if (!temporary) {
     return os_failure(temporary.error());
   }
-  FileStatus named = placement == Placement::Replace
-                         ? rename_over(*folder, *temporary, file_name)
-                         : take_free_name(*folder, *temporary, file_name);
-  if (!named) {
-    ::unlinkat(folder->native(), temporary->c_str(), 0);
-    return named;
+  OsError error{EEXIST};
+  for (const std::filesystem::path& name : names) {
+    const std::string file_name = name.filename().string();
+    const FileStatus named = placement == Placement::Replace
+                                 ? rename_over(*folder, *temporary, file_name)
+                                 : take_free_name(*folder, *temporary, file_name);
+    if (named) {
+      ::fsync(folder->native());
+      return name;
+    }
+    error = named.error();
+    if (placement == Placement::Replace || !error.already_exists()) {
+      break;
+    }
   }
-  ::fsync(folder->native());
-  return {};
+  ::unlinkat(folder->native(), temporary->c_str(), 0);
+  return os_failure(error);
 }
 
 }  // namespace
@@ -342,11 +355,15 @@ FileStatus replace_file_durably(const std::filesystem::path& target, std::string
   if (auto writable = check_may_write(target); !writable) {
     return writable;
   }
-  return write_through_temporary(target, bytes, Placement::Replace);
+  if (auto replaced = write_through_temporary({target}, bytes, Placement::Replace); !replaced) {
+    return os_failure(replaced.error());
+  }
+  return {};
 }
 
-FileStatus create_file_durably(const std::filesystem::path& path, std::string_view bytes) {
-  return write_through_temporary(path, bytes, Placement::NeverReplace);
+FileResult<std::filesystem::path> create_file_durably(
+    const std::vector<std::filesystem::path>& names, std::string_view bytes) {
+  return write_through_temporary(names, bytes, Placement::NeverReplace);
 }
 
 FileResult<std::filesystem::path> write_new_file_beside(const std::filesystem::path& base,

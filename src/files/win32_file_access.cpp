@@ -10,6 +10,7 @@
 #include <atomic>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "files/wide_text.hpp"
 
@@ -231,19 +232,29 @@ FileStatus replace_file_durably(const std::filesystem::path& target, std::string
   }
 }
 
-FileStatus create_file_durably(const std::filesystem::path& path, std::string_view bytes) {
-  auto temporary = write_new_file([&](int) { return temporary_beside(path); }, bytes);
+FileResult<std::filesystem::path> create_file_durably(
+    const std::vector<std::filesystem::path>& names, std::string_view bytes) {
+  if (names.empty()) {
+    return os_failure(OsError{ERROR_INVALID_PARAMETER});
+  }
+  auto temporary = write_new_file([&](int) { return temporary_beside(names.front()); }, bytes);
   if (!temporary) {
     return os_failure(temporary.error());
   }
-  // Without MOVEFILE_REPLACE_EXISTING the move fails when anything has the name; write-through
-  // puts the move on disk before the call returns.
-  if (!MoveFileExW(temporary->c_str(), path.c_str(), MOVEFILE_WRITE_THROUGH)) {
-    const OsError error = last_error();
-    DeleteFileW(temporary->c_str());
-    return os_failure(error);
+  // Without MOVEFILE_REPLACE_EXISTING a move fails when anything has the name; write-through
+  // puts it on disk before the call returns.
+  OsError error{ERROR_ALREADY_EXISTS};
+  for (const std::filesystem::path& name : names) {
+    if (MoveFileExW(temporary->c_str(), name.c_str(), MOVEFILE_WRITE_THROUGH)) {
+      return name;
+    }
+    error = last_error();
+    if (!error.already_exists()) {
+      break;
+    }
   }
-  return {};
+  DeleteFileW(temporary->c_str());
+  return os_failure(error);
 }
 
 FileResult<std::filesystem::path> write_new_file_beside(const std::filesystem::path& base,

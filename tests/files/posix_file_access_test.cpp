@@ -100,7 +100,7 @@ TEST_F(Files, CreateNeverWritesThroughALinkOfThatName) {
   const auto elsewhere = dir.path() / "elsewhere";
   const auto link = dir.path() / "backup.csv";
   std::filesystem::create_symlink(elsewhere, link);
-  const FileStatus created = create_file_durably(link, "bytes");
+  const auto created = create_file_durably({link}, "bytes");
   ASSERT_FALSE(created);
   EXPECT_EQ(created.error().code, EEXIST);
   EXPECT_FALSE(std::filesystem::exists(elsewhere));
@@ -112,12 +112,12 @@ TEST_F(Files, CreateOnAFullDiskLeavesNothing) {
   const auto created = dir.path() / "backup.csv";
   {
     quillet::testing::FileSizeLimit full_disk(8192);
-    const FileStatus failed = create_file_durably(created, std::string(16000, 'x'));
+    const auto failed = create_file_durably({created}, std::string(16000, 'x'));
     ASSERT_FALSE(failed);
     EXPECT_EQ(failed.error().code, EFBIG);
   }
   EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
-  ASSERT_TRUE(create_file_durably(created, std::string(16000, 'x')));
+  ASSERT_TRUE(create_file_durably({created}, std::string(16000, 'x')));
   EXPECT_EQ(std::filesystem::file_size(created), 16000U);
 }
 
