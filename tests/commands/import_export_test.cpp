@@ -5,12 +5,16 @@
 #include <chrono>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <regex>
 #include <string>
 #include <vector>
 
 #include "command_fixture.hpp"
+#ifndef _WIN32
+#include "file_size_limit.hpp"
+#endif
 #include "commands/commit_import.hpp"
 #include "commands/export_snippets.hpp"
 #include "commands/scan_import.hpp"
@@ -288,25 +292,29 @@ TEST_F(ImportExport, CommitsInOneSecondKeepEveryBackup) {
   EXPECT_EQ(lines[4].message, "📦 导入前备份: " + files::utf8_text(backup_path("(3)")));
 }
 
+#ifndef _WIN32
+// The disk fills up during the backup of a large store; the import, which replaces the large
+// content with a short one, still fits and goes on. No backup file is left, whole or cut short.
 TEST_F(ImportExport, FailedBackupIsLoggedAndTheImportGoesOn) {
-  store({snippet("1-0001", "a")});
-  // Every name the backup may take is taken.
-  std::filesystem::create_directory(backup_path());
-  for (int number = 1; number <= 999; ++number) {
-    std::filesystem::create_directory(backup_path("(" + std::to_string(number) + ")"));
+  store({{"1-0001", "a", std::string(20000, 'x'), "t", "1", "1"}});
+  std::optional<LoggedLine> first_line;
+  Result<CommitResult> result;
+  {
+    LogCapture log;
+    testing::FileSizeLimit full_disk(8192);
+    result = commit_import(app, {{"a", "t", "short"}, {"n", "t", "c"}}, {{"a", "replace"}});
+    ASSERT_FALSE(log.lines().empty());
+    first_line = log.lines().front();
   }
-  std::filesystem::create_directory(backup_path("_" + std::string(kNowSeconds)));
-  LogCapture log;
-  auto result = commit_import(app, {{"n", "t", "c"}}, {});
   ASSERT_TRUE(result) << result.error();
-  EXPECT_EQ(result->added, 1U);
-  EXPECT_EQ(stored().size(), 2U);
-  const auto lines = log.lines();
-  ASSERT_FALSE(lines.empty());
-  EXPECT_EQ(lines[0], (LoggedLine{log::Level::Error, "app_lib::commands",
-                                  "📦 备份失败: 无法创建文件: " + kNameTaken}));
-  EXPECT_EQ(backups().size(), 1001U) << "nothing but the folders";
+  EXPECT_EQ(*result, (CommitResult{2, 1, 1, 0}));
+  ASSERT_EQ(stored().size(), 2U);
+  EXPECT_EQ(stored()[0].content, "short");
+  EXPECT_EQ(first_line, (LoggedLine{log::Level::Error, "app_lib::commands",
+                                    "📦 备份失败: 无法创建文件: File too large (os error 27)"}));
+  EXPECT_EQ(backups(), std::vector<std::string>{});
 }
+#endif
 
 TEST_F(ImportExport, FailedSaveAnswersTheSavesError) {
   std::filesystem::create_directory(file());  // the store reads as empty and cannot be saved

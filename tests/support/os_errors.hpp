@@ -16,19 +16,16 @@ namespace quillet::testing {
 // kFolderInTheWay: a folder stands where the file is opened or replaced.
 // kFileInTheWay: a file stands where a folder on the way should be.
 // kNoSuchFile: the file is missing; kNoSuchFolder: its folder is.
-// kNameTaken: a new file cannot take a name that a file or folder has.
 #ifdef _WIN32
 inline const std::string kFolderInTheWay = os_error_text(ERROR_ACCESS_DENIED);
 inline const std::string kFileInTheWay = os_error_text(ERROR_PATH_NOT_FOUND);
 inline const std::string kNoSuchFile = os_error_text(ERROR_FILE_NOT_FOUND);
 inline const std::string kNoSuchFolder = os_error_text(ERROR_PATH_NOT_FOUND);
-inline const std::string kNameTaken = os_error_text(ERROR_ALREADY_EXISTS);
 #else
 inline const std::string kFolderInTheWay = "Is a directory (os error 21)";
 inline const std::string kFileInTheWay = "Not a directory (os error 20)";
 inline const std::string kNoSuchFile = "No such file or directory (os error 2)";
 inline const std::string kNoSuchFolder = "No such file or directory (os error 2)";
-inline const std::string kNameTaken = "File exists (os error 17)";
 #endif
 
 }  // namespace quillet::testing
