@@ -13,11 +13,11 @@
 #include "commands/export_snippets.hpp"
 #include "commands/scan_import.hpp"
 #include "data/snippet_store.hpp"
+#include "fakes/fake_dialogs.hpp"
 #include "files.hpp"
 #include "io/csv_writer.hpp"
 #include "io/import_backup.hpp"
 #include "io/import_csv.hpp"
-#include "platform/fake/fake_dialogs.hpp"
 #include "test_app.hpp"
 
 namespace quillet {

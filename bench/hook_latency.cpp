@@ -10,8 +10,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/x11/x11_input_hook.hpp"
-#include "platform/x11/x11_key_sender.hpp"
+#include "backends/x11/x11_input_hook.hpp"
+#include "backends/x11/x11_key_sender.hpp"
 
 namespace {
 

@@ -4,9 +4,9 @@
 
 #include <string>
 
+#include "backends/linux/system_clock.hpp"
 #include "benchmark_runner.hpp"
 #include "log/logging.hpp"
-#include "platform/linux/system_clock.hpp"
 #include "test_app.hpp"
 
 namespace quillet {

@@ -24,9 +24,9 @@
 #include "data/heap_reuse.hpp"
 #include "data/snippet_store.hpp"
 #include "data/snippets_file_layout.hpp"
+#include "fakes/fake_clock.hpp"
+#include "fakes/fake_folders.hpp"
 #include "files.hpp"
-#include "platform/fake/fake_clock.hpp"
-#include "platform/fake/fake_folders.hpp"
 #include "test_app.hpp"
 
 namespace quillet {

@@ -6,6 +6,8 @@ set(text "#include \"lib/embedded_assets.hpp\"\n\nnamespace quillet {\nnamespace
 string(APPEND text "const unsigned char kWindowIcon[] = {${bytes}};\n\n}  // namespace\n\n")
 string(APPEND text "std::span<const unsigned char> embedded_window_icon() {\n")
 string(APPEND text "  return std::span<const unsigned char>(kWindowIcon, sizeof kWindowIcon);\n}\n\n")
+string(APPEND text "// This build shows no page.\n")
+string(APPEND text "std::span<const EmbeddedAsset> embedded_page_assets() {\n  return {};\n}\n\n")
 string(APPEND text "}  // namespace quillet\n")
 file(WRITE "${OUTPUT}.tmp" "${text}")
 file(COPY_FILE "${OUTPUT}.tmp" "${OUTPUT}" ONLY_IF_DIFFERENT)

@@ -7,26 +7,13 @@
 
 set(QUILLET_INCLUDE_ROOT ${CMAKE_BINARY_DIR}/include)
 
-# quillet_publish_folder(target folder): `folder` is a path under src/ ("data", "platform/x11");
+# quillet_publish_folder(target folder): `folder` is a path under src/ ("data", "backends/x11");
 # its headers become includable as "<folder>/<name>.hpp" by the target and whoever links it.
 function(quillet_publish_folder target folder)
   set(root ${QUILLET_INCLUDE_ROOT}/${target})
   get_filename_component(parent ${root}/${folder} DIRECTORY)
   file(MAKE_DIRECTORY ${parent})
   file(CREATE_LINK ${PROJECT_SOURCE_DIR}/src/${folder} ${root}/${folder} SYMBOLIC)
-  quillet_use_include_root(${target} ${root})
-endfunction()
-
-# quillet_publish_headers(target folder): like quillet_publish_folder, but only the headers
-# directly in `folder`, not its sub-folders (the platform interfaces without their backends).
-function(quillet_publish_headers target folder)
-  set(root ${QUILLET_INCLUDE_ROOT}/${target})
-  file(MAKE_DIRECTORY ${root}/${folder})
-  file(GLOB headers CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/${folder}/*.hpp)
-  foreach(header ${headers})
-    get_filename_component(name ${header} NAME)
-    file(CREATE_LINK ${header} ${root}/${folder}/${name} SYMBOLIC)
-  endforeach()
   quillet_use_include_root(${target} ${root})
 endfunction()
 

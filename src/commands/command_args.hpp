@@ -7,9 +7,9 @@
 #include <string>
 #include <string_view>
 
+#include "base/result.hpp"
 #include "commands/conflict_decision.hpp"
 #include "io/csv_item.hpp"
-#include "platform/result.hpp"
 
 namespace quillet {
 

@@ -5,10 +5,10 @@
 #include <cstdint>
 #include <string>
 
+#include "base/result.hpp"
 #include "commands/conflict_decision.hpp"
 #include "io/csv_item.hpp"
 #include "platform/app.hpp"
-#include "platform/result.hpp"
 
 namespace quillet {
 

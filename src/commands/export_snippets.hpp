@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "base/result.hpp"
 #include "platform/app.hpp"
-#include "platform/result.hpp"
 
 namespace quillet {
 

@@ -4,8 +4,8 @@
 
 #include <string>
 
+#include "base/result.hpp"
 #include "platform/app.hpp"
-#include "platform/result.hpp"
 
 namespace quillet {
 

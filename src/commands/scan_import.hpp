@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <string>
 
+#include "base/result.hpp"
 #include "io/csv_item.hpp"
 #include "platform/app.hpp"
-#include "platform/result.hpp"
 
 namespace quillet {
 

@@ -5,9 +5,9 @@
 #include <string>
 #include <string_view>
 
+#include "base/result.hpp"
 #include "data/snippet.hpp"
 #include "platform/app.hpp"
-#include "platform/result.hpp"
 
 namespace quillet {
 

@@ -8,8 +8,8 @@
 #include <cstddef>
 #include <string_view>
 
+#include "base/result.hpp"
 #include "data/snippet.hpp"
-#include "platform/result.hpp"
 
 namespace quillet {
 

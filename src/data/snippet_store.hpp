@@ -4,8 +4,8 @@
 
 #include <filesystem>
 
+#include "base/result.hpp"
 #include "data/snippet.hpp"
-#include "platform/result.hpp"
 
 namespace quillet {
 

@@ -1,8 +1,8 @@
 // The program's one file layer: every file it reads or writes goes through these calls, each with
-// the promise stated beside it. Errors are the system's (os_error.hpp). The POSIX implementation
-// is posix_file_access.cpp; a Windows one sits beside it and the build picks one.
+// the promise stated beside it. Errors are the system's (base/os_error.hpp). The Linux side is
+// linux_file_access.cpp, the Windows side win32_file_access.cpp; the build picks one.
 //
-// Paths are std::filesystem::path: native text on POSIX, UTF-16 on Windows, where each call
+// Paths are std::filesystem::path: native text on Linux, UTF-16 on Windows, where each call
 // passes them to the wide Win32 functions. Text that names a file comes in as UTF-8 through
 // utf8_path, never through the ANSI code page.
 #pragma once
@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "files/file_handle.hpp"
-#include "files/os_error.hpp"
+#include "files/file_result.hpp"
 
 namespace quillet::files {
 

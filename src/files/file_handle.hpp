@@ -1,8 +1,8 @@
-// The one handle of an open file (or socket) in the program, closed when it goes. On POSIX it
+// The one handle of an open file (or socket) in the program, closed when it goes. On Linux it
 // holds a descriptor; a Windows build holds a HANDLE in its place.
 #pragma once
 
-#include "files/os_error.hpp"
+#include "files/file_result.hpp"
 
 namespace quillet::files {
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "files/wide_text.hpp"
+#include "base/wide_text.hpp"
 
 namespace quillet::files {
 namespace {

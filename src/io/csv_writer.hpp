@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/result.hpp"
 #include "data/snippet.hpp"
-#include "platform/result.hpp"
 
 namespace quillet {
 

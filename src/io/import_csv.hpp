@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/result.hpp"
 #include "io/csv_item.hpp"
-#include "platform/result.hpp"
 
 namespace quillet {
 

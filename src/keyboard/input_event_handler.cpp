@@ -9,15 +9,6 @@
 #include "text/unicode_text.hpp"
 
 namespace quillet {
-namespace {
-
-// Keys whose own character reached the focused application and so needs one more Backspace.
-bool trigger_types_a_character(std::uint16_t key) {
-  return key == vk::kTab || key == vk::kOem2;
-}
-
-}  // namespace
-
 void handle_input_event(const App& app, const InputEvent& event) {
   static const ExpansionLauncher detached_thread = start_expansion_thread;
   handle_input_event(app, event, detached_thread);
@@ -56,7 +47,7 @@ void handle_input_event(const App& app, const InputEvent& event, const Expansion
       }
       std::string word = std::exchange(buffer, std::string());
       guard.unlock();
-      const bool extra = trigger_types_a_character(event.key);
+      const bool extra = trigger_types_its_own_character(event.key);
       REPLACING.store(true);
       launch(ExpansionJob{app, std::move(word), extra});
       return;

@@ -31,8 +31,8 @@ constexpr std::array<KeyInfo, 256> build_key_table() {
   character(vk::kOem5, '\\');
   character(vk::kOemComma, ',');
   character(vk::kOemPeriod, '.');
-  for (std::uint16_t key : TRIGGER_KEYS) {
-    table[key] = KeyInfo{KeyClass::Trigger, 0};
+  for (const TriggerKey& trigger : TRIGGER_KEYS) {
+    table[trigger.key] = KeyInfo{KeyClass::Trigger, 0};
   }
   for (std::uint16_t key : MODIFIER_KEYS) {
     table[key] = KeyInfo{KeyClass::Modifier, 0};
@@ -51,6 +51,12 @@ constexpr KeyInfo key_info(std::uint16_t key) {
 
 KeyClass classify_key(std::uint16_t key) {
   return key_info(key).key_class;
+}
+
+bool trigger_types_its_own_character(std::uint16_t key) {
+  return std::ranges::any_of(TRIGGER_KEYS, [key](const TriggerKey& trigger) {
+    return trigger.key == key && trigger.types_its_own_character;
+  });
 }
 
 std::optional<char32_t> key_to_char(std::uint16_t key) {

@@ -3,7 +3,7 @@
 #include <system_error>
 #include <thread>
 
-#include "files/os_error.hpp"
+#include "base/os_error.hpp"
 #include "keyboard/expansion.hpp"
 #include "keyboard/input_event_handler.hpp"
 #include "keyboard/thread_name.hpp"

@@ -2,9 +2,9 @@
 // the input hook and feeds them to handle_input_event for the whole run of the program.
 #pragma once
 
+#include "base/result.hpp"
 #include "keyboard/expansion_job.hpp"
 #include "platform/app.hpp"
-#include "platform/result.hpp"
 
 namespace quillet {
 

@@ -1,7 +1,7 @@
 // Thread names on Windows: the thread's description, which debuggers and crash reports show.
 #include <windows.h>
 
-#include "files/wide_text.hpp"
+#include "base/wide_text.hpp"
 #include "keyboard/thread_name.hpp"
 
 namespace quillet {

@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/result.hpp"
 #include "lib/embedded_assets.hpp"
-#include "platform/result.hpp"
 
 namespace quillet {
 

@@ -2,7 +2,7 @@
 // the main thread, after the window "main" exists.
 #pragma once
 
-#include "platform/result.hpp"
+#include "base/result.hpp"
 #include "platform/shell_app.hpp"
 
 namespace quillet {

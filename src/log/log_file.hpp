@@ -13,8 +13,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/result.hpp"
 #include "files/file_handle.hpp"
-#include "platform/result.hpp"
 
 namespace quillet::log {
 

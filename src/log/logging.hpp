@@ -9,8 +9,8 @@
 #include <string_view>
 #include <utility>
 
+#include "base/result.hpp"
 #include "platform/app.hpp"
-#include "platform/result.hpp"
 
 namespace quillet::log {
 

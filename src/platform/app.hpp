@@ -1,3 +1,4 @@
+// Any thread; each service keeps the thread rule of its own interface.
 // The application handle: the platform services the core reaches the world through.
 // The shell builds the real one, tests build one from fakes. Copies share the services.
 #pragma once

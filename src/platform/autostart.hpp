@@ -1,7 +1,8 @@
+// Main thread only.
 // Starting the program with the user's session.
 #pragma once
 
-#include "platform/result.hpp"
+#include "base/result.hpp"
 
 namespace quillet {
 

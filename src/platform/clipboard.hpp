@@ -1,3 +1,4 @@
+// Any thread: the expansion run uses it on its own thread; calls may overlap.
 // The desktop clipboard as the expansion run uses it: Unicode text, and an HTML payload.
 #pragma once
 

@@ -1,3 +1,4 @@
+// Any thread.
 // Wall-clock time. Behind an interface so tests can stand at any instant, also before 1970.
 #pragma once
 

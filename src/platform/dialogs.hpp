@@ -1,3 +1,4 @@
+// Main thread only: the commands that open them run there.
 // The native pickers that the import and export commands open. Both block until answered.
 #pragma once
 

@@ -1,9 +1,10 @@
+// Any thread: the data and log folders are asked for on every call, from every thread.
 // The user's known folders, where per-user data and logs live.
 #pragma once
 
 #include <filesystem>
 
-#include "platform/result.hpp"
+#include "base/result.hpp"
 
 namespace quillet {
 

@@ -1,3 +1,4 @@
+// Any thread: plain values.
 // What a later launch of the program hands to the running one: its working folder and its
 // arguments, joined by "|" into one text. Inline, as the platform interfaces are headers only.
 #pragma once

@@ -1,3 +1,4 @@
+// listen() on the listener thread alone, which it then keeps; stop() from any thread.
 // Global observation of the user's keyboard and mouse. Events are observed and passed on,
 // never swallowed or changed.
 #pragma once
@@ -7,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include <tl/expected.hpp>
+#include "base/result.hpp"
 
 namespace quillet {
 
@@ -36,7 +37,7 @@ class InputHook {
 
   // Runs on the calling thread: installs the keyboard and then the mouse observation and calls
   // the callback synchronously for every event until the hook ends. Returns only then.
-  virtual tl::expected<void, HookError> listen(Callback callback) = 0;
+  virtual Result<void, HookError> listen(Callback callback) = 0;
 
   // Makes a running listen() return; safe from any thread.
   virtual void stop() = 0;

@@ -1,3 +1,4 @@
+// Any thread: the expansion run sends from its own thread; calls may overlap.
 // Synthetic keystrokes. Backspace and Ctrl are addressed by key position (PC scan code), which
 // every layout leaves in place; V stands for the key that pastes with Ctrl under the active
 // layout, which a backend finds where its system needs (on X11 the key that types "v").

@@ -1,3 +1,4 @@
+// Main thread only: the page's requests are answered there, one at a time.
 // One request of the page on the program's own scheme, and its answer.
 #pragma once
 

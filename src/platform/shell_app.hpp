@@ -1,3 +1,4 @@
+// Main thread only.
 // The running application as the shell sees it: the core's handle plus the window, the tray
 // maker and the exit request. Built once by run_application, copied into every handler.
 #pragma once

@@ -1,3 +1,4 @@
+// Any thread: it blocks only its caller.
 // Fixed delays of the expansion run. Behind an interface so tests see each delay without waiting.
 #pragma once
 

@@ -1,3 +1,4 @@
+// Main thread only; the icon's handlers run there too.
 // Making the tray icon: an image, a text menu and the hover text. The icon it makes is the
 // TrayIcon the rest of the program changes.
 #pragma once
@@ -10,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/result.hpp"
+#include "base/result.hpp"
 #include "platform/tray_icon.hpp"
 
 namespace quillet {

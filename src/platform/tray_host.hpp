@@ -1,3 +1,4 @@
+// Main thread only.
 // Whether the desktop has a tray to show the program's icon in: a status-notifier host or an
 // XEmbed tray. A desktop without either (a stock GNOME session) shows no icon at all.
 #pragma once

@@ -1,3 +1,4 @@
+// Main thread only.
 // What the rest of the program changes on the tray icon once the shell has made it.
 #pragma once
 

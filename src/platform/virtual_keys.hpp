@@ -1,3 +1,4 @@
+// Any thread: constants.
 // The key vocabulary of InputEvent::key: Windows virtual-key codes, with the values Windows
 // gives them. Every backend names keys in it and the engine reads it; a backend of another
 // system maps its own key codes onto these. Letters and digits are their ASCII capitals and

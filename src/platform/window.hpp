@@ -1,3 +1,4 @@
+// Main thread only.
 // The program's window as the shell's behaviour uses it. Every operation may fail; callers drop
 // the errors.
 #pragma once
@@ -5,7 +6,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "platform/result.hpp"
+#include "base/result.hpp"
 
 namespace quillet {
 

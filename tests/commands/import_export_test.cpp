@@ -18,12 +18,12 @@
 #include "commands/commit_import.hpp"
 #include "commands/export_snippets.hpp"
 #include "commands/scan_import.hpp"
+#include "fakes/fake_dialogs.hpp"
 #include "files.hpp"
 #include "files/file_access.hpp"
 #include "io/csv_writer.hpp"
 #include "log_capture.hpp"
 #include "os_errors.hpp"
-#include "platform/fake/fake_dialogs.hpp"
 
 namespace quillet::testing {
 namespace {

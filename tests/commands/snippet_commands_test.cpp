@@ -16,9 +16,9 @@
 #include <utility>
 #include <vector>
 
+#include "base/os_error.hpp"
 #include "command_fixture.hpp"
 #include "data/json_writer.hpp"
-#include "files/os_error.hpp"
 #include "os_errors.hpp"
 #ifndef _WIN32
 #include "ordinary_user.hpp"

@@ -16,7 +16,7 @@
 #include <set>
 #include <string>
 
-#include "files/os_error.hpp"
+#include "base/os_error.hpp"
 #include "os_errors.hpp"
 #ifndef _WIN32
 #include "ordinary_user.hpp"

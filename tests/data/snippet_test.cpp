@@ -13,7 +13,7 @@
 #include <thread>
 
 #include "data/snippet_id_random.hpp"
-#include "platform/fake/fake_clock.hpp"
+#include "fakes/fake_clock.hpp"
 
 namespace quillet {
 namespace {

@@ -6,10 +6,10 @@
 #include <ostream>
 #include <string>
 
+#include "fakes/fake_clock.hpp"
 #include "files.hpp"
 #include "files/file_access.hpp"
 #include "links.hpp"
-#include "platform/fake/fake_clock.hpp"
 #include "temp_dir.hpp"
 
 namespace quillet {

@@ -13,15 +13,15 @@
 #include <thread>
 #include <vector>
 
+#include "fakes/call_journal.hpp"
+#include "fakes/fake_clipboard.hpp"
+#include "fakes/fake_input_hook.hpp"
+#include "fakes/fake_key_sender.hpp"
+#include "fakes/fake_sleeper.hpp"
 #include "keyboard/expansion.hpp"
 #include "keyboard/expansion_job.hpp"
 #include "keyboard/listener_state.hpp"
 #include "log/logging.hpp"
-#include "platform/fake/call_journal.hpp"
-#include "platform/fake/fake_clipboard.hpp"
-#include "platform/fake/fake_input_hook.hpp"
-#include "platform/fake/fake_key_sender.hpp"
-#include "platform/fake/fake_sleeper.hpp"
 #include "platform/virtual_keys.hpp"
 #include "test_app.hpp"
 

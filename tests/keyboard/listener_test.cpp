@@ -16,7 +16,7 @@
 #include "engine_test_support.hpp"
 #include "keyboard/listener_state.hpp"
 #ifdef _WIN32
-#include "files/wide_text.hpp"
+#include "base/wide_text.hpp"
 #endif
 
 namespace quillet {

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "platform/fake/fake_clock.hpp"
+#include "fakes/fake_clock.hpp"
 
 namespace quillet::log {
 namespace {

@@ -8,7 +8,7 @@
 #ifdef _WIN32
 #include <windows.h>
 
-#include "files/os_error.hpp"
+#include "base/os_error.hpp"
 #endif
 
 namespace quillet::testing {

@@ -4,9 +4,9 @@
 
 #include <memory>
 
+#include "fakes/fake_clock.hpp"
+#include "fakes/fake_folders.hpp"
 #include "platform/app.hpp"
-#include "platform/fake/fake_clock.hpp"
-#include "platform/fake/fake_folders.hpp"
 #include "temp_dir.hpp"
 
 namespace quillet::testing {

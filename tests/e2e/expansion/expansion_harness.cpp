@@ -10,17 +10,17 @@
 #include <string>
 #include <utility>
 
+#include "backends/linux/system_clock.hpp"
+#include "backends/linux/thread_sleeper.hpp"
+#include "backends/linux/xdg_folders.hpp"
+#include "backends/x11/input_fence.hpp"
+#include "backends/x11/x11_clipboard.hpp"
+#include "backends/x11/x11_input_hook.hpp"
+#include "backends/x11/x11_key_sender.hpp"
 #include "keyboard/listener.hpp"
 #include "keyboard/listener_state.hpp"
 #include "platform/app.hpp"
 #include "platform/input_hook.hpp"
-#include "platform/linux/system_clock.hpp"
-#include "platform/linux/thread_sleeper.hpp"
-#include "platform/linux/xdg_folders.hpp"
-#include "platform/x11/input_fence.hpp"
-#include "platform/x11/x11_clipboard.hpp"
-#include "platform/x11/x11_input_hook.hpp"
-#include "platform/x11/x11_key_sender.hpp"
 
 namespace quillet {
 namespace {

@@ -1,6 +1,6 @@
 // The Markdown-table tool's text rules: how many columns the first line announces, the column
 // widths that follow from it, and the table markup built from the typed rows.
-import { markdownTableHtml } from '../content-format.js'
+import { markdownTableHtml } from './content-format.js'
 
 export const MIN_COL_WIDTH = 5
 export const MAX_COL_WIDTH = 90

@@ -1,87 +1,38 @@
+// The snippet manager as a whole: the list and its order, the expansion switch, the rule that no
+// dialog opens while a flow runs, and the page's texts.
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
-import { mount } from '@vue/test-utils'
-import App from '../../src/App.vue'
-import { invoke } from '../../src/bridge.js'
-import { createBridgeDouble, snippet } from '../support/bridge-double.js'
-import { editorStubState } from './editor-stub.js'
-import { pending, settle } from './support.js'
+import {
+  bridge,
+  uncaught,
+  useBridge,
+  mountApp,
+  stored,
+  start,
+  $,
+  $$,
+  cardTriggers,
+  cardOf,
+  buttonOf,
+  click,
+  resetPage,
+  unmountPage,
+} from '../support/mounted-app.js'
+import { createBridgeDouble } from '../support/bridge-double.js'
+import { pending, settle } from '../support/promises.js'
 
 vi.mock('../../src/bridge.js', () => ({ invoke: vi.fn() }))
-vi.mock('../../src/RichEditor.vue', async () => ({ default: (await import('./editor-stub.js')).EditorStub }))
+vi.mock('../../src/editor/RichEditor.vue', async () => ({ default: (await import('../support/editor-stub.js')).EditorStub }))
 
 const ORDER = 'quillet_order'
-const LETTERS_ONLY = '只能输入英文字母（a-z, A-Z）'
-const TAKEN = '该触发词已被占用，请更换一个'
 
-let bridge, wrapper, uncaught
-
-// Failures that the page leaves uncaught end in Vue's error handler; the tests collect them.
-function mountApp() {
-  uncaught = []
-  wrapper = mount(App, { attachTo: document.body, global: { config: { errorHandler: (error) => uncaught.push(error) } } })
-}
-
-const stored = () => [
-  snippet('100-0001', 'sig', '1700000100', '签名'),
-  snippet('300-0003', 'addr', '1700000300', '   '),
-  snippet('200-0002', 'Mail', '1700000200', 'mail address'),
-]
-
-async function start(snippets = stored(), listenerOn = true) {
-  bridge = createBridgeDouble({ snippets, listenerOn })
-  invoke.mockImplementation(bridge.handle)
-  mountApp()
-  await settle()
-}
-
-const $ = (selector) => document.body.querySelector(selector)
-const $$ = (selector) => [...document.body.querySelectorAll(selector)]
-const cardTriggers = () => $$('.snippet-card .card-trigger').map((el) => el.textContent)
-const cardOf = (trigger) => $$('.snippet-card').find((el) => el.querySelector('.card-trigger').textContent === trigger)
-const buttonOf = (card, text) => [...card.querySelectorAll('button')].find((b) => b.textContent.trim() === text)
-
-async function click(el) {
-  el.click()
-  await settle()
-}
-
-async function typeTrigger(text) {
-  const input = $('.trigger-input')
-  input.value = text
-  input.dispatchEvent(new Event('input'))
-  await settle()
-}
-
-async function setContent(html) {
-  const field = $('.editor-stub')
-  field.value = html
-  field.dispatchEvent(new Event('input'))
-  await settle()
-}
-
-const saveButton = () => $('.save-btn')
-const triggerMessage = () => $('.trigger-message')?.textContent.trim() ?? ''
-
-beforeEach(() => {
-  vi.useFakeTimers()
-  localStorage.clear()
-  editorStubState.created = 0
-})
-
-afterEach(() => {
-  wrapper?.unmount()
-  wrapper = null
-  document.body.innerHTML = ''
-  document.body.style.overflow = ''
-  vi.useRealTimers()
-})
+beforeEach(resetPage)
+afterEach(unmountPage)
 
 describe('the list', () => {
   it('shows the empty state while the first list is on its way', async () => {
     const answer = pending()
-    bridge = createBridgeDouble({ snippets: stored() })
+    useBridge(createBridgeDouble({ snippets: stored() }))
     bridge.on('get_snippets', () => answer.promise)
-    invoke.mockImplementation(bridge.handle)
     mountApp()
     await settle()
     expect($('main p').textContent).toBe(' 暂无片段，点击下方 + 按钮新建 ')
@@ -114,11 +65,10 @@ describe('the list', () => {
   })
 
   it('stops the start when the list cannot be loaded', async () => {
-    bridge = createBridgeDouble({ snippets: stored() })
+    useBridge(createBridgeDouble({ snippets: stored() }))
     bridge.on('get_snippets', () => {
       throw 'broken'
     })
-    invoke.mockImplementation(bridge.handle)
     mountApp()
     await settle()
     expect(uncaught).toEqual(['broken'])
@@ -136,11 +86,10 @@ describe('the expansion switch', () => {
   })
 
   it('shows on when the status cannot be read', async () => {
-    bridge = createBridgeDouble({ snippets: stored(), listenerOn: false })
+    useBridge(createBridgeDouble({ snippets: stored(), listenerOn: false }))
     bridge.on('get_listener_status', () => {
       throw 'no'
     })
-    invoke.mockImplementation(bridge.handle)
     mountApp()
     await settle()
     expect($('.toggle-thumb').classList.contains('toggle-on')).toBe(true)
@@ -162,258 +111,6 @@ describe('the expansion switch', () => {
   })
 })
 
-describe('the trigger field', () => {
-  beforeEach(async () => {
-    await start()
-    await click($('.add-btn'))
-  })
-
-  it('drops everything but letters and shows why for 2 s', async () => {
-    await typeTrigger('ab1c')
-    expect($('.trigger-input').value).toBe('abc')
-    expect(triggerMessage()).toBe(LETTERS_ONLY)
-    expect($('.trigger-input').classList.contains('border-red-500')).toBe(true)
-    vi.advanceTimersByTime(1999)
-    await settle()
-    expect(triggerMessage()).toBe(LETTERS_ONLY)
-    vi.advanceTimersByTime(1)
-    await settle()
-    expect(triggerMessage()).toBe('')
-  })
-
-  it('clears the message at once on an accepted keystroke', async () => {
-    await typeTrigger('a1')
-    await typeTrigger('ab')
-    expect(triggerMessage()).toBe('')
-  })
-
-  it('does not extend the message with a second refusal', async () => {
-    await typeTrigger('a1')
-    vi.advanceTimersByTime(1500)
-    await typeTrigger('a2')
-    vi.advanceTimersByTime(500)
-    await settle()
-    expect(triggerMessage()).toBe('')
-  })
-
-  it('leaves the field empty after pasting only Chinese text, so save is disabled', async () => {
-    await setContent('<p>x</p>')
-    await typeTrigger('中文')
-    expect($('.trigger-input').value).toBe('')
-    expect(saveButton().disabled).toBe(true)
-  })
-
-  it('flags an exact match of a stored trigger and not a match in another case', async () => {
-    await setContent('<p>x</p>')
-    await typeTrigger('Sig')
-    expect(triggerMessage()).toBe('')
-    expect(saveButton().disabled).toBe(false)
-    await typeTrigger('sig')
-    expect(triggerMessage()).toBe(TAKEN)
-    expect($('.trigger-input').classList.contains('border-red-500')).toBe(true)
-    expect(saveButton().disabled).toBe(true)
-  })
-
-  it('shows the letter message before the conflict message', async () => {
-    await typeTrigger('sig1')
-    expect(triggerMessage()).toBe(LETTERS_ONLY)
-    vi.advanceTimersByTime(2000)
-    await settle()
-    expect(triggerMessage()).toBe(TAKEN)
-  })
-})
-
-describe('the save button', () => {
-  it.each([
-    ['a trigger and content', 'abc', '<p>x</p>', false],
-    ['no trigger', '', '<p>x</p>', true],
-    ['no content', 'abc', '', true],
-    ['content of a lone line break', 'abc', '<br>', true],
-    ['content of an empty paragraph', 'abc', '<p></p>', false],
-    ['the letter message alone', 'ab1', '<p>x</p>', false],
-    ['a taken trigger', 'addr', '<p>x</p>', true],
-  ])('with %s is disabled: %s', async (_name, trigger, content, disabled) => {
-    await start()
-    await click($('.add-btn'))
-    await typeTrigger(trigger)
-    await setContent(content)
-    expect(saveButton().disabled).toBe(disabled)
-  })
-
-  it('refuses an empty paragraph before calling any command', async () => {
-    await start()
-    await click($('.add-btn'))
-    await typeTrigger('abc')
-    await setContent('<p></p>')
-    await click(saveButton())
-    expect($('.save-error').textContent).toBe('请输入替换内容')
-    expect(bridge.callsOf('add_snippet')).toEqual([])
-  })
-})
-
-describe('saving', () => {
-  beforeEach(() => start())
-
-  it('creates a new snippet once, then turns into its edit dialog and updates it', async () => {
-    await click($('.add-btn'))
-    expect($('.editor-dialog h2').textContent).toBe('新建片段')
-    expect(saveButton().textContent).toBe('添加')
-    await typeTrigger('hello')
-    $('.tag-input').value = ' 问候 '
-    $('.tag-input').dispatchEvent(new Event('input'))
-    await setContent('<p>Hello &amp; welcome</p>')
-    await click(saveButton())
-
-    expect(bridge.callsOf('add_snippet')).toEqual([{ trigger: 'hello', content: '<p>Hello &amp; welcome</p>', tag: ' 问候 ' }])
-    expect($('.editor-dialog h2').textContent).toBe('编辑片段')
-    expect(saveButton().textContent).toBe('保存')
-    expect(cardTriggers()[0]).toBe('hello')
-    expect(triggerMessage()).toBe('') // its own trigger is no conflict in edit mode
-
-    await setContent('<p>Hi</p>')
-    await click(saveButton())
-    const id = bridge.state.snippets.find((s) => s.trigger === 'hello').id
-    expect(bridge.callsOf('add_snippet')).toHaveLength(1)
-    expect(bridge.callsOf('update_snippet')).toEqual([{ id, trigger: 'hello', content: '<p>Hi</p>', tag: ' 问候 ' }])
-    expect(bridge.state.snippets.filter((s) => s.trigger === 'hello')).toHaveLength(1)
-    expect($('.editor-dialog')).not.toBeNull()
-  })
-
-  it('shows the saved message for 1.8 s and removes it 300 ms later', async () => {
-    await click(buttonOf(cardOf('sig'), '编辑'))
-    await click(saveButton())
-    expect(bridge.callsOf('update_snippet')).toEqual([{ id: '100-0001', trigger: 'sig', content: '<p>sig</p>', tag: '签名' }])
-    const toast = $('.save-success-toast')
-    expect(toast.textContent).toBe('✅ 保存成功')
-    expect(toast.classList.contains('save-toast-visible')).toBe(true)
-    vi.advanceTimersByTime(1799)
-    await settle()
-    expect(toast.classList.contains('save-toast-visible')).toBe(true)
-    vi.advanceTimersByTime(1)
-    await settle()
-    expect(toast.classList.contains('save-toast-visible')).toBe(false)
-    expect($('.save-success-toast')).not.toBeNull()
-    vi.advanceTimersByTime(300)
-    await settle()
-    expect($('.save-success-toast')).toBeNull()
-  })
-
-  it('restarts the saved message on a second save', async () => {
-    await click(buttonOf(cardOf('sig'), '编辑'))
-    await click(saveButton())
-    vi.advanceTimersByTime(1000)
-    await click(saveButton())
-    vi.advanceTimersByTime(1000)
-    await settle()
-    expect($('.save-success-toast').classList.contains('save-toast-visible')).toBe(true)
-  })
-
-  it('keeps the dialog and its fields after a refused save and shows the error there', async () => {
-    bridge.on('update_snippet', () => {
-      throw "触发词 'addr' 已被其他片段使用"
-    })
-    await click(buttonOf(cardOf('sig'), '编辑'))
-    await typeTrigger('sigx')
-    await click(saveButton())
-    expect($('.save-error').textContent).toBe("触发词 'addr' 已被其他片段使用")
-    expect($('.trigger-input').value).toBe('sigx')
-    expect($('.editor-dialog h2').textContent).toBe('编辑片段')
-    expect($('.save-success-toast')).toBeNull()
-    expect($('.bottom-toast')).toBeNull()
-  })
-
-  it('shows a failed reload after a save as the save error', async () => {
-    await click($('.add-btn'))
-    await typeTrigger('fresh')
-    await setContent('<p>x</p>')
-    bridge.on('get_snippets', () => {
-      throw 'read failed'
-    })
-    await click(saveButton())
-    expect($('.save-error').textContent).toBe('read failed')
-    expect($('.save-success-toast')).not.toBeNull()
-    expect(saveButton().textContent).toBe('保存')
-  })
-})
-
-describe('opening and closing the dialog', () => {
-  beforeEach(() => start())
-
-  it('opens a new dialog empty with the focus in the trigger field after an edit', async () => {
-    await click(buttonOf(cardOf('Mail'), '编辑'))
-    expect($('.trigger-input').value).toBe('Mail')
-    expect($('.tag-input').value).toBe('mail address')
-    expect($('.editor-stub').value).toBe('<p>Mail</p>')
-    expect(document.activeElement).not.toBe($('.trigger-input'))
-    await click($('.close-btn'))
-    await click($('.add-btn'))
-    expect($('.trigger-input').value).toBe('')
-    expect($('.tag-input').value).toBe('')
-    expect($('.editor-stub').value).toBe('')
-    expect(document.activeElement).toBe($('.trigger-input'))
-    expect(editorStubState.created).toBe(2)
-    expect(editorStubState.lastPlaceholder).toBe('输入替换后的文本内容...')
-  })
-
-  it('hides the page scroll only while the dialog is open', async () => {
-    await click($('.add-btn'))
-    expect(document.body.style.overflow).toBe('hidden')
-    await typeTrigger('a1')
-    await click($$('.editor-dialog .cancel-btn')[0])
-    expect($('.editor-dialog')).toBeNull()
-    expect(document.body.style.overflow).toBe('')
-    await click(buttonOf(cardOf('sig'), '删除'))
-    expect(document.body.style.overflow).toBe('')
-  })
-
-  it('ignores clicks on the backdrop', async () => {
-    await click($('.add-btn'))
-    await click($('.editor-dialog'))
-    expect($('.editor-dialog')).not.toBeNull()
-  })
-})
-
-describe('deleting', () => {
-  beforeEach(() => start())
-
-  it('deletes nothing on cancel', async () => {
-    await click(buttonOf(cardOf('sig'), '删除'))
-    expect($('.delete-dialog').textContent).toContain(' 确定删除片段 sig？ ')
-    await click($('.delete-dialog .cancel-btn'))
-    expect($('.delete-dialog')).toBeNull()
-    expect(bridge.callsOf('delete_snippet')).toEqual([])
-    expect(cardTriggers()).toHaveLength(3)
-  })
-
-  it.each([
-    ['removes the id from the stored order', '["100-0001","300-0003","100-0001"]', '["300-0003"]'],
-    ['leaves an unreadable stored order as it was', 'oops', 'oops'],
-    ['leaves a stored value that is not an array as it was', '{"a":1}', '{"a":1}'],
-    ['writes no order when none is stored', null, null],
-  ])('%s', async (_name, before, after) => {
-    if (before !== null) localStorage.setItem(ORDER, before)
-    await click(buttonOf(cardOf('sig'), '删除'))
-    await click($('.confirm-delete-btn'))
-    expect(bridge.callsOf('delete_snippet')).toEqual([{ id: '100-0001' }])
-    expect(localStorage.getItem(ORDER)).toBe(after)
-    expect($('.delete-dialog')).toBeNull()
-    expect(cardTriggers()).not.toContain('sig')
-  })
-
-  it('keeps the confirmation and the order when the delete fails', async () => {
-    localStorage.setItem(ORDER, '["100-0001"]')
-    bridge.on('delete_snippet', () => {
-      throw 'Permission denied (os error 13)'
-    })
-    await click(buttonOf(cardOf('sig'), '删除'))
-    await click($('.confirm-delete-btn'))
-    expect(uncaught).toEqual(['Permission denied (os error 13)'])
-    expect($('.delete-dialog')).not.toBeNull()
-    expect(localStorage.getItem(ORDER)).toBe('["100-0001"]')
-    expect(cardTriggers()).toContain('sig')
-  })
-})
-
 describe('while busy', () => {
   it('opens neither dialog, and the header buttons stay usable', async () => {
     await start()
@@ -431,43 +128,6 @@ describe('while busy', () => {
     scan.reject('已取消')
     await settle()
     expect($('.busy-overlay')).toBeNull()
-  })
-})
-
-describe('the import conflict dialog', () => {
-  it('names the conflicts and the new rows, and commits on an answer', async () => {
-    await start()
-    const items = [
-      { trigger: 'sig', tag: '', content: 'a' },
-      { trigger: 'x', tag: '', content: 'b' },
-      { trigger: 'addr', tag: '', content: 'c' },
-      { trigger: 'sig', tag: '', content: 'd' },
-    ]
-    bridge.on('scan_import', () => ({ items, conflicts: [items[0], items[2], items[3]], new_count: 1 }))
-    await click($$('.header-btn')[0])
-    const dialog = $('.conflict-dialog')
-    expect(dialog.querySelector('h2').textContent).toBe(' 检测到 3 个触发词冲突 ')
-    expect(dialog.querySelectorAll('p')[0].textContent).toBe(' 已存在：sig、addr、sig')
-    expect(dialog.querySelectorAll('p')[1].textContent).toBe(' 新增 1 条可直接导入 ')
-    expect($('.busy-overlay')).toBeNull()
-    await click($('.conflict-dialog'))
-    expect($('.conflict-dialog')).not.toBeNull()
-
-    await click($('.replace-all-btn'))
-    expect($('.conflict-dialog')).toBeNull()
-    expect(bridge.callsOf('commit_import')[0]).toEqual({
-      items,
-      decisions: [
-        { trigger: 'sig', action: 'replace' },
-        { trigger: 'addr', action: 'replace' },
-        { trigger: 'sig', action: 'replace' },
-      ],
-    })
-    expect($('.bottom-toast').textContent).toBe('成功导入 4 条 新增 1 替换 3')
-    expect(cardTriggers()[0]).toBe('x')
-    vi.advanceTimersByTime(2500)
-    await settle()
-    expect($('.bottom-toast')).toBeNull()
   })
 })
 

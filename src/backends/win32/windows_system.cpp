@@ -1,0 +1,133 @@
+// Windows: known folders, the Run value, a named mutex with a hidden window for the single
+// instance, low-level hooks, SendInput and the clipboard for expansion, the notification area
+// for the tray, and the thread's message loop. The page would need WebView2, whose SDK and
+// runtime this build does not have, so there is no window "main": setup skips every step on it,
+// and a later launch hands over to a first copy that shows nothing.
+#include <windows.h>
+
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <utility>
+#include <variant>
+
+#include "app/app_config.hpp"
+#include "backends/win32/known_folders.hpp"
+#include "backends/win32/low_level_input_hook.hpp"
+#include "backends/win32/notify_icon_tray.hpp"
+#include "backends/win32/precise_clock.hpp"
+#include "backends/win32/registry_autostart.hpp"
+#include "backends/win32/send_input_key_sender.hpp"
+#include "backends/win32/single_instance.hpp"
+#include "backends/win32/thread_sleep.hpp"
+#include "backends/win32/win32_clipboard.hpp"
+#include "platform/system.hpp"
+
+namespace quillet {
+namespace {
+
+constexpr auto kHandOverWait = std::chrono::milliseconds(2000);
+
+// Another copy holds the mutex but shows no window to hand over to: this one runs beside it and
+// hears no later launch.
+class UnreachedInstance final : public SingleInstance {
+ public:
+  void on_hand_over(Listener /*listener*/) override {}
+};
+
+class WindowsSystem final : public System {
+ public:
+  void add_core_services(App& app) override {
+    app.folders = std::make_shared<KnownFolders>();
+    app.clock = std::make_shared<PreciseClock>();
+    app.sleeper = std::make_shared<ThreadSleep>();
+  }
+
+  // The Win32 calls report their errors where they are made.
+  void route_library_logs() override {}
+
+  HandOver this_launch() const override {
+    return HandOver{current_working_folder(), current_arguments()};
+  }
+
+  Result<InstanceRole> claim_instance(std::string_view hand_over) override {
+    Result<InstanceClaim> claim = quillet::claim_instance(kIdentifier, hand_over, kHandOverWait);
+    if (!claim) {
+      return failure(claim.error());
+    }
+    if (std::holds_alternative<HandedOver>(*claim)) {
+      return InstanceRole{HandedOver{}};
+    }
+    if (auto* first = std::get_if<std::unique_ptr<InstanceWindow>>(&*claim)) {
+      return InstanceRole{std::unique_ptr<SingleInstance>(std::move(*first))};
+    }
+    return InstanceRole{std::make_unique<UnreachedInstance>()};
+  }
+
+  // No dialogs: only the page would open them.
+  Status add_shell_services(App& app, const std::vector<std::string>& launch_arguments) override {
+    Result<std::wstring> executable = running_executable_path();
+    if (!executable) {
+      return failure("cannot find the program's own executable: " + executable.error());
+    }
+    app.autostart =
+        std::make_shared<RegistryAutostart>(kProductName, std::move(*executable), launch_arguments);
+    return {};
+  }
+
+  Status start_desktop(App& app) override {
+    app.input_hook = std::make_shared<LowLevelInputHook>();
+    app.key_sender = std::make_shared<SendInputKeySender>();
+    app.clipboard = std::make_shared<Win32Clipboard>();
+    return {};
+  }
+
+  std::shared_ptr<TrayFactory> tray_factory() override { return tray_; }
+
+  // The notification area is always there; Explorer's restarts are the tray's own affair.
+  std::shared_ptr<TrayHost> tray_host() override { return nullptr; }
+
+  bool hosts_page() const override { return false; }
+
+  std::shared_ptr<Window> make_main_window(const MainWindowOptions& /*options*/,
+                                           PageRequestHandler /*answer_page*/) override {
+    return nullptr;
+  }
+
+  void run(std::function<void()> ready) override {
+    // The loop is ready once this thread has its message queue.
+    MSG message;
+    PeekMessageW(&message, nullptr, WM_USER, WM_USER, PM_NOREMOVE);
+    ready();
+    while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+      TranslateMessage(&message);
+      DispatchMessageW(&message);
+    }
+  }
+
+  // A windowed program has no console: the text reaches standard error only when whoever started
+  // it gave the program one (a terminal under Wine, a redirection).
+  void report_failure(std::string_view text) override {
+    std::fprintf(stderr, "%.*s\n", static_cast<int>(text.size()), text.data());
+  }
+
+ private:
+  void end_process(int code) override {
+    tray_->remove_icons();
+    std::fflush(nullptr);
+    // Every change is written when it is made: nothing is left to save, and the listener thread
+    // is not to be torn down under its feet.
+    ExitProcess(static_cast<UINT>(code));
+  }
+
+  std::shared_ptr<NotifyIconTrayFactory> tray_ = std::make_shared<NotifyIconTrayFactory>();
+};
+
+}  // namespace
+
+std::unique_ptr<System> make_system() {
+  return std::make_unique<WindowsSystem>();
+}
+
+}  // namespace quillet
