@@ -1,5 +1,6 @@
 // The file layer on Linux: descriptors, with O_CLOEXEC everywhere; O_TMPFILE and /proc/self/fd for
-// the durable replace, MSG_NOSIGNAL for sockets.
+// the durable replace and create, renameat2's RENAME_NOREPLACE for the create, MSG_NOSIGNAL for
+// sockets.
 #include "files/file_access.hpp"
 
 #include <fcntl.h>

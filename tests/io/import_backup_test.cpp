@@ -1,4 +1,4 @@
-// The backup before an import on a disk that fills up: POSIX only, where a file-size limit makes
+// The backup before an import on a disk that fills up: Linux only, where a file-size limit makes
 // the disk full for this process alone.
 #include "io/import_backup.hpp"
 
