@@ -250,6 +250,21 @@ describe('typing and formatting', () => {
     await page.close()
   })
 
+  it('takes a Tab that the engine gives no key name as Tab (Shift+Tab typed through X)', async () => {
+    const page = await openEditor('<p>x</p>')
+    await select(page)
+    const taken = await page.evaluate(() => {
+      const init = { key: 'Unidentified', code: 'Tab', keyCode: 9, shiftKey: true, bubbles: true, cancelable: true }
+      return !document.querySelector('.editor-body').dispatchEvent(new KeyboardEvent('keydown', init))
+    })
+    assert.equal(taken, true)
+    assert.equal(await page.evaluate(() => document.activeElement.className), 'editor-body')
+    const text = await page.evaluate(() => document.querySelector('.editor-body').textContent)
+    assert.equal(text.replace(/\u00a0/g, ' '), 'x    ')
+    await assertValueFollowsArea(page)
+    await page.close()
+  })
+
   it('aligns the caret block, each touched list item, and wraps a selection inside one line', async () => {
     const page = await openEditor('<p>para</p><ul><li>one</li><li>two</li></ul>loose text')
     await select(page, 'par')
