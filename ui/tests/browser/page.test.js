@@ -203,11 +203,12 @@ describe('dialogs', () => {
   test('the saved message stands over the middle of the visible panel, also after scrolling it', async () => {
     const page = await openPage(fiveSnippets(), null, { width: 1100, height: 500 })
     await page.locator('.snippet-card').first().locator('button', { hasText: '编辑' }).click()
-    const panel = page.locator('.editor-dialog > div')
-    await panel.evaluate((el) => {
+    // The panel's body between its head row and its buttons is what scrolls.
+    const body = page.locator('.editor-dialog .dialog-body')
+    await body.evaluate((el) => {
       el.scrollTop = el.scrollHeight
     })
-    assert.ok(await panel.evaluate((el) => el.scrollTop > 100), 'the panel scrolls')
+    assert.ok(await body.evaluate((el) => el.scrollTop > 100), 'the panel scrolls')
     await page.locator('.save-btn').click()
     await page.locator('.save-success-toast.save-toast-visible').waitFor()
     await page.waitForTimeout(400) // its entrance
