@@ -221,6 +221,31 @@ describe('dialogs', () => {
   })
 })
 
+describe('the header under the keyboard', () => {
+  test('Tab reaches the expansion switch, and Space and Enter flip it', async () => {
+    const page = await openPage(fiveSnippets())
+    const names = []
+    for (let i = 0; i < 3; i++) {
+      await page.keyboard.press('Tab')
+      names.push(await page.evaluate(() => document.activeElement.textContent.trim() || document.activeElement.getAttribute('role')))
+    }
+    assert.deepEqual(names, ['导入', '导出', 'switch'])
+    const checked = () => page.locator('.toggle-switch').getAttribute('aria-checked')
+    assert.equal(await checked(), 'true')
+    await page.keyboard.press('Space')
+    assert.equal(await checked(), 'false')
+    await page.keyboard.press('Enter')
+    assert.equal(await checked(), 'true')
+    for (let tries = 0; bridge.callsOf('toggle_listener').length < 2 && tries < 100; tries++) await page.waitForTimeout(20)
+    assert.deepEqual(bridge.callsOf('toggle_listener'), [{ enabled: false }, { enabled: true }])
+    // Its focus shows, although the header draws no outlines otherwise.
+    const ring = await page.locator('.toggle-track').evaluate((el) => getComputedStyle(el).outlineStyle)
+    assert.equal(ring, 'solid')
+    if (artefacts) await page.screenshot({ path: join(artefacts, 'switch-focused-1100.png') })
+    await page.close()
+  })
+})
+
 describe('the bottom message', () => {
   test('wraps only at the window width less its margins, centred', async () => {
     const page = await openPage(fiveSnippets(), null, { width: 720, height: 600 })
