@@ -215,7 +215,7 @@ class PageKeyboard(SharedPageTest):
         wait_for(lambda: not driver.find_all(".editor-dialog"), "the dialog to close")
         self.assertEqual(self.focused(), "新建片段", "the focus is back on the add button")
 
-    def test_every_control_of_every_dialog_is_reached_with_the_keyboard(self):
+    def test_every_control_of_every_dialog_is_reached_and_pressed_with_the_keyboard(self):
         driver = self.driver
 
         def walk(dialog, start, presses):
@@ -242,21 +242,25 @@ class PageKeyboard(SharedPageTest):
         self.assertIn("字体颜色", reached)
         self.assertIn("文字背景色", reached)
 
-        # The link and Markdown-table dialogs, and the delete confirmation.
+        # The link and Markdown-table dialogs, each confirmed with the keyboard; then the delete
+        # confirmation.
         driver.execute("const area = document.querySelector(arguments[0]); area.focus();"
                        "getSelection().selectAllChildren(area)", AREA)
         dialog = ".modal-overlay"
-        for tool in ("插入链接", "Markdown 表格"):
+        for tool, typed, confirm, made in (("插入链接", "https://example.com/k", "确认", "a[href]"),
+                                           ("Markdown 表格", "| a | b |", "生成表格", "table")):
             with self.subTest(dialog=tool):
                 self.tool(tool)
                 driver.wait_for_element(dialog)
                 wait_for(lambda: self.focus_inside(dialog), "the dialog's first focus")
-                self.type("| a | b |")
+                self.type(typed)
                 start = self.focused()
                 reached = walk(dialog, start, 12)
                 self.assertEqual(set(driver.execute(DIALOG_CONTROLS, dialog)) - reached, set())
-                driver.click(driver.wait_for_element(".modal-overlay .btn-cancel"))
-                wait_for(lambda: not driver.find_all(".modal-overlay"), "the dialog to close")
+                self.tab_to(confirm, limit=12)
+                self.press("Return")
+                wait_for(lambda: not driver.find_all(dialog), "the dialog to close")
+                self.assertTrue(driver.find_all(f"{AREA} {made}"), f"no {made} made")
         driver.click(driver.wait_for_element(".editor-dialog .close-btn"))
         driver.click(self.card_button("sig", "删除"))
         wait_for(lambda: self.focused() == "取消", "the focus on 取消")
