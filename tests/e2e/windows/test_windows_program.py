@@ -66,8 +66,10 @@ class WindowsProgram(unittest.TestCase):
     def start_quillet(cls):
         with open(cls.output, "ab") as output:
             child = cls.session.start_windows([cls.program], stdout=output)
-        wait_for(lambda: cls.log_text().count(LISTENING) > cls.started, "quillet.exe to listen",
-                 timeout=60)
+        # Counted in the standard output, which every start appends to: a start may begin a full
+        # log file afresh.
+        wait_for(lambda: cls.output.read_text(encoding="utf-8").count(LISTENING) > cls.started,
+                 "quillet.exe to listen", timeout=60)
         cls.started += 1
         return child
 
@@ -166,6 +168,10 @@ class WindowsProgram(unittest.TestCase):
         self.expect_target(PLAIN)
 
     def test_7_a_second_launch_hands_over_and_ends_with_exit_code_0(self) -> None:
+        # Another program filled the log past its limit: the launch that hands over leaves the
+        # file to the running copy, whose lines go on reaching it (the run's line below).
+        with open(self.log_file, "ab") as log:
+            log.write(b"x" * 40000 + b"\n")
         second = self.session.start_windows([self.program, "--autostart"])
         self.assertEqual(second.popen.wait(timeout=60), 0)
         self.assertTrue(self.quillet.running())
