@@ -419,7 +419,8 @@ class PageKeyboard(SharedPageTest):
                 else:
                     self.tool("Markdown 表格")
                     wait_for(lambda: self.focused() == "md-textarea", "the table text")
-                    self.type("| head | two |")
+                    # xdotool's typing loses Shift now and then on a loaded machine.
+                    driver.send_keys(driver.wait_for_element(".md-textarea"), "| head | two |")
                     driver.click(driver.button("生成表格"))
                 wait_for(lambda: driver.execute(caret_cell), "the caret in a cell")
                 self.assertEqual(driver.execute(caret_cell), {"first": True, "shown": True})
