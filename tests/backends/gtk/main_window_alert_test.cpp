@@ -41,9 +41,9 @@ constexpr const char* kPage = R"(<!doctype html>
 
 PageResponse serve_page(const PageRequest& request) {
   if (request.method == "GET" && request.path == "/index.html") {
-    return {200, "text/html; charset=utf-8", kPage};
+    return {200, "text/html; charset=utf-8", kPage, {}};
   }
-  return {404, "text/plain; charset=utf-8", "Not found"};
+  return {404, "text/plain; charset=utf-8", "Not found", {}};
 }
 
 GtkMessageDialog* find_message_dialog() {
