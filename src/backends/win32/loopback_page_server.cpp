@@ -144,6 +144,9 @@ class HttplibPageServer final : public LoopbackPageServer {
     relay_->run([&] { answer = handler_(PageRequest{request.method, path, request.body}); });
     response.status = answer.status;
     response.set_header("Cache-Control", "no-store");
+    if (!answer.content_security_policy.empty()) {
+      response.set_header("Content-Security-Policy", answer.content_security_policy);
+    }
     response.set_header("Content-Type", answer.content_type);
     response.body = std::move(answer.body);
   }

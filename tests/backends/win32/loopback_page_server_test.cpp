@@ -38,7 +38,7 @@ class LoopbackPageServerTest : public ::testing::Test {
         LoopbackPageServer::start(port_file_, [this](const PageRequest& request) {
           seen_.push_back({std::string(request.method), std::string(request.path),
                            std::string(request.body), GetCurrentThreadId()});
-          return PageResponse{200, "application/json", "[\"answer\"]"};
+          return PageResponse{200, "application/json", "[\"answer\"]", "default-src 'self'"};
         });
     EXPECT_TRUE(server.has_value()) << (server ? "" : server.error());
     return server ? std::move(*server) : nullptr;
@@ -122,6 +122,7 @@ TEST_F(LoopbackPageServerTest, AnswersThePagesCommandOnThisThreadWithoutCorsHead
   }
   EXPECT_EQ(reply.headers.find("Content-Type")->second, "application/json");
   EXPECT_EQ(reply.headers.find("Cache-Control")->second, "no-store");
+  EXPECT_EQ(reply.headers.find("Content-Security-Policy")->second, "default-src 'self'");
 }
 
 TEST_F(LoopbackPageServerTest, ServesThePagesFilesWithoutTheKey) {

@@ -175,6 +175,12 @@ class WindowsPage(unittest.TestCase):
                          (200, ["alpha", "beta", "gamma"]))
         self.assertFalse([h for h in headers if h.lower().startswith("access-control-")])
 
+        # The page's files need no secret, and carry the page's content policy.
+        status, body, headers = http(f"{origin}/index.html")
+        self.assertEqual(status, 200)
+        self.assertIn(b"<html", body.lower())
+        self.assertIn("script-src 'self'", headers.get("Content-Security-Policy", ""))
+
         warnings = self.log_text().count("⚠️ 已拒绝页面服务的请求")
         refusals = {
             "no secret": {k: v for k, v in page.items() if k != "X-Quillet-Key"},
