@@ -207,21 +207,28 @@ class WindowsProgram(unittest.TestCase):
         s.wait_for_server_end()
         self.assertIsNone(s.saved_user_value(RUN_KEY, "Quillet"))
 
-    def test_9_a_log_folder_that_cannot_be_made_stops_the_start(self) -> None:
-        # A file where the log folder belongs: the start ends before setup, with a message.
+    def test_9_a_log_folder_that_cannot_be_made_stops_the_start_with_a_message_box(self) -> None:
+        # A file where the log folder belongs: the start ends before setup, and tells why on
+        # standard error and, for a start from Explorer that has none, in a message box.
         logs = self.log_file.parent
         aside = logs.with_name("logs-aside")
         logs.rename(aside)
         logs.write_bytes(b"")
         self.data_file.unlink()
         errors_file = self.session.tmp / "quillet.err"
+        box_file = self.session.tmp / "message-box.txt"
         try:
             with open(errors_file, "wb") as errors:
                 child = self.session.start_windows([self.program], stderr=errors)
+            answer = self.session.start_windows([
+                build_dir() / "tests" / "e2e" / "windows" / "answer_message_box.exe", "Quillet",
+                self.session.windows_path(box_file)])
+            self.assertEqual(answer.popen.wait(timeout=90), 0, "a message box was shown")
             self.assertEqual(child.popen.wait(timeout=60), 1)
             errors_text = errors_file.read_text(encoding="utf-8", errors="replace")
             self.assertIn("Quillet could not start: ", errors_text)
             self.assertIn("logs", errors_text)
+            self.assertEqual(box_file.read_text(encoding="utf-8").strip(), errors_text.strip())
             self.assertFalse(self.data_file.exists(), "setup never ran")
         finally:
             logs.unlink()
