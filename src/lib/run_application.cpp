@@ -133,6 +133,11 @@ void run_application(System& system) {
   if (std::holds_alternative<HandedOver>(*role)) {
     system.exit(0);
   }
+  // Only the copy that runs begins a full log afresh: a launch that hands over would delete the
+  // file the running copy goes on writing to.
+  if (Status renewed = log::apply_log_start_rule(); !renewed) {
+    fail_start(system, renewed.error());
+  }
   const std::unique_ptr<SingleInstance> instance =
       std::move(std::get<std::unique_ptr<SingleInstance>>(*role));
 

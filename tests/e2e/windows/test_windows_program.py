@@ -166,6 +166,10 @@ class WindowsProgram(unittest.TestCase):
         self.expect_target(PLAIN)
 
     def test_7_a_second_launch_hands_over_and_ends_with_exit_code_0(self) -> None:
+        # Another program filled the log past its limit: the launch that hands over leaves the
+        # file to the running copy, whose lines go on reaching it (the run's line below).
+        with open(self.log_file, "ab") as log:
+            log.write(b"x" * 40000 + b"\n")
         second = self.session.start_windows([self.program, "--autostart"])
         self.assertEqual(second.popen.wait(timeout=60), 0)
         self.assertTrue(self.quillet.running())
