@@ -7,6 +7,8 @@
 
 #include <string>
 
+#include "base/wide_text.hpp"
+
 namespace {
 
 constexpr DWORD kWaitMs = 60'000;
@@ -30,14 +32,7 @@ BOOL CALLBACK collect_static_text(HWND control, LPARAM /*unused*/) {
 }
 
 bool write_utf8(const std::wstring& path, const std::wstring& text) {
-  std::string bytes;
-  if (!text.empty()) {
-    const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                                         nullptr, 0, nullptr, nullptr);
-    bytes.resize(static_cast<std::size_t>(size));
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), bytes.data(), size,
-                        nullptr, nullptr);
-  }
+  const std::string bytes = quillet::wide_to_utf8(text);
   HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
