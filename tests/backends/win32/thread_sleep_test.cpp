@@ -24,7 +24,7 @@ using Milliseconds = std::chrono::duration<double, std::milli>;
 // Windows' default timer tick: a wait rounded up to it lasts at least this long.
 constexpr Milliseconds kDefaultTimerTick{15.625};
 // How much sooner than asked a wait may end: the two clocks read it at different instants.
-constexpr Milliseconds kClockSlack{0.5};
+constexpr Milliseconds kClockSlack{1.0};
 
 struct Wait {
   std::chrono::milliseconds asked;
