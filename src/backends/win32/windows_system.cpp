@@ -24,6 +24,7 @@
 #include "backends/win32/single_instance.hpp"
 #include "backends/win32/thread_sleep.hpp"
 #include "backends/win32/win32_clipboard.hpp"
+#include "base/wide_text.hpp"
 #include "platform/system.hpp"
 
 namespace quillet {
@@ -114,9 +115,13 @@ class WindowsSystem final : public System {
   }
 
   // A windowed program has no console: the text reaches standard error only when whoever started
-  // it gave the program one (a terminal under Wine, a redirection).
+  // it gave the program one (a terminal under Wine, a redirection). Started from Explorer it has
+  // none, so the same text is also shown in a message box, which the user answers.
   void report_failure(std::string_view text) override {
     std::fprintf(stderr, "%.*s\n", static_cast<int>(text.size()), text.data());
+    std::fflush(stderr);
+    MessageBoxW(nullptr, utf8_to_wide(text).c_str(), utf8_to_wide(kProductName).c_str(),
+                MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
   }
 
  private:

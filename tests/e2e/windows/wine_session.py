@@ -38,8 +38,9 @@ class WineSession(Session):
         super().__init__(**kwargs)
         self.prefix = self.tmp / "wine"
         self.env.update(WINEPREFIX=str(self.prefix), WINEDEBUG="-all",
-                        # No Mono or Gecko install prompts.
-                        WINEDLLOVERRIDES="mscoree,mshtml=")
+                        # No Mono or Gecko install prompts, and no shortcut of the prefix copied
+                        # into the Linux desktop's own menus.
+                        WINEDLLOVERRIDES="mscoree,mshtml,winemenubuilder.exe=")
         user = pwd.getpwuid(os.getuid()).pw_name
         self.profile = self.prefix / "drive_c" / "users" / user
         self.roaming_folder = self.profile / "AppData" / "Roaming"
@@ -114,15 +115,20 @@ class WineSession(Session):
 
     # -- registry ----------------------------------------------------------------------------
 
-    def registry_value(self, key: str, name: str) -> Optional[tuple[str, str]]:
-        """(type, data) of a value of HKEY_CURRENT_USER as reg.exe shows it, or None."""
-        result = self.run(["wine", "reg", "query", f"HKCU\\{key}", "/v", name], check=False,
-                          timeout=60)
+    def registry_values(self, key: str) -> dict[str, tuple[str, str]]:
+        """name: (type, data) of each value of a key of HKEY_CURRENT_USER as reg.exe shows it;
+        empty when the key is missing."""
+        result = self.run(["wine", "reg", "query", f"HKCU\\{key}"], check=False, timeout=60)
+        values = {}
         for line in result.stdout.decode(errors="replace").splitlines():
             fields = line.strip().split(None, 2)
-            if len(fields) >= 2 and fields[0] == name and fields[1].startswith("REG_"):
-                return fields[1], fields[2] if len(fields) > 2 else ""
-        return None
+            if len(fields) >= 2 and fields[1].startswith("REG_"):
+                values[fields[0]] = (fields[1], fields[2] if len(fields) > 2 else "")
+        return values
+
+    def registry_value(self, key: str, name: str) -> Optional[tuple[str, str]]:
+        """(type, data) of a value of HKEY_CURRENT_USER as reg.exe shows it, or None."""
+        return self.registry_values(key).get(name)
 
     def saved_user_value(self, key: str, name: str) -> Optional[str]:
         """A text value of the user's registry as the server saved it in user.reg, or None."""
