@@ -13,6 +13,11 @@ function(quillet_publish_folder target folder)
   set(root ${QUILLET_INCLUDE_ROOT}/${target})
   get_filename_component(parent ${root}/${folder} DIRECTORY)
   file(MAKE_DIRECTORY ${parent})
+  # A build folder from before a module's headers were published this way holds a real folder
+  # of links there; it gives way to the one link.
+  if(IS_DIRECTORY ${root}/${folder} AND NOT IS_SYMLINK ${root}/${folder})
+    file(REMOVE_RECURSE ${root}/${folder})
+  endif()
   file(CREATE_LINK ${PROJECT_SOURCE_DIR}/src/${folder} ${root}/${folder} SYMBOLIC)
   quillet_use_include_root(${target} ${root})
 endfunction()

@@ -7,16 +7,29 @@
 namespace quillet::log {
 
 Result<LogFile> LogFile::open(std::filesystem::path path) {
+  Result<LogFile> file = open_without_renewal(std::move(path));
+  if (!file) {
+    return file;
+  }
+  if (auto renewed = file->apply_start_rule(); !renewed) {
+    return failure(renewed.error());
+  }
+  return file;
+}
+
+Result<LogFile> LogFile::open_without_renewal(std::filesystem::path path) {
   LogFile file(std::move(path));
   if (auto opened = file.open_file(); !opened) {
     return failure(opened.error());
   }
-  if (file.size_counter_ >= kMaxLogFileBytes) {
-    if (auto renewed = file.renew(); !renewed) {
-      return failure(renewed.error());
-    }
-  }
   return file;
+}
+
+Status LogFile::apply_start_rule() {
+  if (size_counter_ < kMaxLogFileBytes) {
+    return {};
+  }
+  return renew();
 }
 
 Status LogFile::open_file() {

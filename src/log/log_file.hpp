@@ -26,6 +26,13 @@ class LogFile {
   // is renewed. Fails with the system's error text.
   static Result<LogFile> open(std::filesystem::path path);
 
+  // Opens (creating) the file without the start rule, for a process that may only hand over to
+  // the running copy: renewing would delete the file that copy goes on writing to.
+  static Result<LogFile> open_without_renewal(std::filesystem::path path);
+
+  // The start rule: renews the file when it holds the limit or more.
+  Status apply_start_rule();
+
   LogFile(LogFile&& other) noexcept = default;
   LogFile& operator=(LogFile&& other) noexcept = default;
   LogFile(const LogFile&) = delete;

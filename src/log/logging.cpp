@@ -20,6 +20,7 @@ struct Facade {
   // Guards the file and its pending bytes, so lines of different threads never mix.
   std::mutex file_lock;
   std::optional<LogFile> file;
+  std::filesystem::path path;
 
   // The clock is read outside every lock; it is replaced only at start and in tests.
   std::atomic<const Clock*> clock{nullptr};
@@ -70,15 +71,28 @@ Status start_logging(const App& app) {
   if (auto created = files::create_folders(path->parent_path()); !created) {
     return failure(files::utf8_text(path->parent_path()) + ": " + created.error().text());
   }
-  auto file = LogFile::open(*path);
+  auto file = LogFile::open_without_renewal(*path);
   if (!file) {
     return failure(files::utf8_text(*path) + ": " + file.error());
   }
   Facade& f = facade();
   std::lock_guard guard(f.file_lock);
   f.file = std::move(*file);
+  f.path = *path;
   f.clock_owner = app.clock;
   f.clock.store(app.clock.get(), std::memory_order_release);
+  return {};
+}
+
+Status apply_log_start_rule() {
+  Facade& f = facade();
+  std::lock_guard guard(f.file_lock);
+  if (!f.file) {
+    return {};
+  }
+  if (auto renewed = f.file->apply_start_rule(); !renewed) {
+    return failure(files::utf8_text(f.path) + ": " + renewed.error());
+  }
   return {};
 }
 

@@ -32,8 +32,14 @@ struct Record {
 // Opens the log file ("Quillet.log" in "logs" under the local application-data folder and the
 // identifier, created with its parents) and sends every later record to it as well as to
 // standard output, timed by the handle's clock. Before this, records go to standard output only.
-// Fails with the system's error text when the folder or the file cannot be had.
+// Fails with the system's error text when the folder or the file cannot be had. The file's start
+// rule waits for apply_log_start_rule: a launch that only hands over to the running copy must
+// leave that copy's file in place.
 Status start_logging(const App& app);
+
+// The copy that goes on running: a log file at the size limit or past it is begun afresh. Fails
+// with the file's path and the system's error text; without a file it does nothing.
+Status apply_log_start_rule();
 
 // Where start_logging puts the file for this handle.
 Result<std::filesystem::path> log_file_path(const App& app);

@@ -17,6 +17,8 @@ struct PageResponse {
   int status = 200;
   std::string content_type;
   std::string body;
+  // The Content-Security-Policy the host sends with the answer; empty: none.
+  std::string content_security_policy;
 };
 
 }  // namespace quillet

@@ -51,6 +51,24 @@ TEST_F(LoggingTest, AppendsAcrossStarts) {
             "[2026-06-24][01:51:29][app_lib][INFO] second run\n");
 }
 
+// A launch that only hands over to the running copy must leave the file that copy writes to.
+TEST_F(LoggingTest, LeavesAFullFileUntilTheStartRuleIsApplied) {
+  fs::create_directories(expected_path.parent_path());
+  const std::string full(50000, 'o');
+  write_file(expected_path, full);
+  ASSERT_TRUE(start_logging(t.app));
+  EXPECT_EQ(read_file(expected_path), full);
+
+  ASSERT_TRUE(apply_log_start_rule());
+  EXPECT_EQ(read_file(expected_path), "");
+  info(kTargetApp, "after");
+  EXPECT_EQ(read_file(expected_path), "[2026-06-24][01:51:29][app_lib][INFO] after\n");
+}
+
+TEST_F(LoggingTest, TheStartRuleWithoutAFileDoesNothing) {
+  EXPECT_TRUE(apply_log_start_rule());
+}
+
 TEST_F(LoggingTest, FailsWhenTheFolderCannotBeMade) {
   fs::create_directories(t.root.path() / "local" / "com.quillet.app");
   std::ofstream(t.root.path() / "local" / "com.quillet.app" / "logs") << "a file";

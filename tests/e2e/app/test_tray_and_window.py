@@ -78,6 +78,18 @@ class TrayProgram(DesktopTest):
                           if int(self.desktop.window_info(w).get("Width", "0")) >= 100], [window])
         self.assertEqual(self.desktop.log_text().count("🚀 Quillet 启动中..."), 1)
 
+    def test_a_second_launch_leaves_a_full_log_to_the_running_copy(self):
+        # Another program filled the file past the limit while this copy runs; a later launch
+        # that only hands over must not begin it afresh under the running copy's feet.
+        with self.desktop.log_file.open("ab") as log:
+            log.write(b"x" * 40000 + b"\n")
+        second = self.desktop.start_program()
+        self.assertEqual(second.popen.wait(20), 0)
+        window = self.desktop.main_window()
+        wait_for(lambda: self.desktop.is_mapped(window), "the first instance's window")
+        self.desktop.send_close_request(window)
+        self.desktop.wait_for_log("🪟 窗口已隐藏到托盘")
+
     def test_start_with_the_system_is_switched_by_the_check_item(self):
         entry = self.desktop.autostart_entry
         self.assertFalse(entry.exists())
