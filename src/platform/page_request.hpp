@@ -2,8 +2,11 @@
 // One request of the page on the program's own scheme, and its answer.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
+
+#include "base/result.hpp"
 
 namespace quillet {
 
@@ -16,7 +19,11 @@ struct PageRequest {
 struct PageResponse {
   int status = 200;
   std::string content_type;
-  std::string body;
+  std::string body;  // the whole body, or its first part when `more` is set
+  // Appends the next part of a long body, made as it is sent (on the main thread, between
+  // turns of its loop); true while more follows. A failure cuts the body off, and the page's
+  // request fails.
+  std::function<Result<bool>(std::string& out)> more = {};
 };
 
 }  // namespace quillet
