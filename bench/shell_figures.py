@@ -14,7 +14,8 @@
     thread wake-ups (context switches) in that time; and their resident memory (RSS) then.
 
 With --snippets=2,1000,10000 the figures are taken for each of these snippet counts (a stored
-list of that many snippets), and for each also:
+list of that many snippets; --content=2000 makes each snippet's content about that many bytes of
+HTML, else it is a short letter of about 200 bytes), and for each also:
   - memory hidden, shown and hidden again: total PSS "alone" once the list has settled in the
     hidden window, after the tray's "主界面" has shown it, and after its close box has hidden it;
   - first cards laid out and painted: in the shown window, from the moment the list's answer
@@ -22,6 +23,16 @@ list of that many snippets), and for each also:
     work: reading the answer, ordering, rendering), and until the frame with them has been drawn
     (a second copy of the page, loaded into a frame with a probe that runs before the page's own
     script and hands the answer over once the copy has drawn itself without it);
+  - first cards shown: the whole way, from the page's request for the list until the frame with
+    the first cards has been drawn (the command's answer, its transfer into the page and the
+    page's own work), in the same second copy of the page without the hand-over;
+  - the main loop and the tray meanwhile: the longest delay of the program's main loop while
+    those lists load (a timer of the program's that notes how late it runs, switched on by
+    QUILLET_LOOP_PROBE), and the longest answer of the tray's menu to a host asking for its
+    items (as a host does to open it) every 50 ms in the same time;
+  - adding a snippet: add_snippet as the page calls it, until its answer, beside writing and
+    flushing the bytes of the snippets file raw (over a copy of it in the same folder), with the
+    longest main-loop delay while adding;
   - scrolling: while a script scrolls the shown list from top to bottom, a screen height a frame,
     the longest work of a frame before drawing (the page's scroll handling and rendering, with
     style and layout), the longest gap between two frames (drawing included), and the processor
@@ -29,7 +40,8 @@ list of that many snippets), and for each also:
 The time figures drive the page through WebKitWebDriver, in a run of their own. The machine's
 load average is printed with them: drawing is done in software and slows with a busy machine.
 
-Usage: /usr/bin/python3 bench/shell_figures.py [runs] [--snippets=N,...] [NAME=VALUE ...]
+Usage: /usr/bin/python3 bench/shell_figures.py [runs] [--snippets=N,...] [--content=BYTES]
+[NAME=VALUE ...]
 (after scripts/build). The NAME=VALUE arguments are extra environment variables for the program;
 QUILLET_PROGRAM names another build of the program to measure (an older one, to compare).
 """
@@ -39,17 +51,24 @@ import os
 import statistics
 import struct
 import sys
+import threading
 import time
 from pathlib import Path
 
 ROOT = Path(__file__).resolve().parents[1]
 os.environ.setdefault("QUILLET_BUILD_DIR", str(ROOT / "build"))
 sys.path.insert(0, str(ROOT / "tests" / "e2e" / "app"))
+import quillet_desktop  # noqa: E402
 from quillet_desktop import (QuilletDesktop, letter_trigger,  # noqa: E402
                              stored_snippet)
 
+if "QUILLET_PROGRAM" in os.environ:
+    quillet_desktop.PROGRAM = Path(os.environ["QUILLET_PROGRAM"])
+
 SNIPPET_COUNTS = next(([int(n) for n in a.split("=", 1)[1].split(",")]
                        for a in sys.argv[1:] if a.startswith("--snippets=")), None)
+CONTENT_BYTES = next((int(a.split("=", 1)[1]) for a in sys.argv[1:]
+                      if a.startswith("--content=")), None)
 EXTRA_ENV = dict(a.split("=", 1) for a in sys.argv[2:] if not a.startswith("--"))
 PAGE = os.sysconf("SC_PAGE_SIZE")
 TICKS = os.sysconf("SC_CLK_TCK")
@@ -223,8 +242,6 @@ def one_run(idle=True):
     desktop = QuilletDesktop()
     try:
         desktop.session.env.update(EXTRA_ENV)
-        if "QUILLET_PROGRAM" in os.environ:
-            desktop.program = Path(os.environ["QUILLET_PROGRAM"])
         desktop.store_snippets(SNIPPETS)
         program, loaded = started_with_page(desktop, desktop.start_program)
         time.sleep(4)  # let the page settle in the tray before measuring memory
@@ -267,30 +284,48 @@ class Figures:
                 + "  ".join(f"{name} {mib:.1f}" for name, mib in self.rss.items()))
 
 
+def bench_content(number, size):
+    """A letter as the editor keeps it: paragraphs of Chinese and English text, a bold phrase, a
+    line break; repeated paragraphs up to about `size` bytes when a size is asked for."""
+    letter = (f"<p>您好，这是第 {number} 条片段。</p><p>Thank you for your message; "
+              f"we will reply within <b>two working days</b>.</p><p>Best regards,<br>Quillet</p>")
+    if size is None:
+        return letter
+    paragraphs = [letter]
+    total = len(letter.encode())
+    while total < size:
+        paragraph = (f"<p>第 {len(paragraphs)} 段：关于订单 {number}-{len(paragraphs)} 的说明，"
+                     f"请查收附件并回复确认。Please find the details of order "
+                     f"{number}-{len(paragraphs)} attached.</p>")
+        paragraphs.append(paragraph)
+        total += len(paragraph.encode())
+    return "".join(paragraphs)
+
+
 def bench_snippets(count):
     """A stored list as a user's might be: letter triggers, a short tag, a few lines of HTML."""
-    return [stored_snippet(i, letter_trigger(i),
-                           f"<p>您好，这是第 {i} 条片段。</p><p>Thank you for your message; "
-                           f"we will reply within <b>two working days</b>.</p>"
-                           f"<p>Best regards,<br>Quillet</p>", f"常用回复 {i}")
+    return [stored_snippet(i, letter_trigger(i), bench_content(i, CONTENT_BYTES), f"常用回复 {i}")
             for i in range(count)]
 
 
 def settled_pss_alone(leader, most=60.0):
-    """Total PSS alone (MiB) once it has changed by less than 1 MiB over two seconds."""
+    """Total PSS alone (MiB) once it has changed by less than 1 MiB over two seconds, and the
+    program's own part of it (its main process, without WebKit's)."""
     history = []
     deadline = time.monotonic() + most
     while True:
-        total = sum(pss_alone_kib(process_group(leader)).values()) / 1024
+        alone = pss_alone_kib(process_group(leader))
+        total = sum(alone.values()) / 1024
         history.append(total)
         if (len(history) >= 3 and max(history[-3:]) - min(history[-3:]) < 1.0) \
                 or time.monotonic() > deadline:
-            return total
+            return total, alone.get(leader, 0.0) / 1024
         time.sleep(1)
 
 
 def memory_run(count):
-    """Total PSS alone (MiB) hidden, shown and hidden again, with `count` snippets stored."""
+    """Total PSS alone (MiB) hidden, shown and hidden again, with `count` snippets stored, each
+    with the program's own part."""
     desktop = QuilletDesktop()
     try:
         desktop.session.env.update(EXTRA_ENV)
@@ -306,15 +341,18 @@ def memory_run(count):
         desktop.close()
 
 
-# Runs inside the second copy of the page before the page's own script: notes when the list's
-# answer has been read and when the first frame with cards has been drawn.
+# Runs inside the second copy of the page before the page's own script: notes when the page asks
+# for the list, when the list's answer has been read (held back until the copy has drawn itself
+# when __holdAnswer is set) and when the first frame with cards has been drawn.
 FIRST_CARDS_PROBE = """
 (() => {
   const figures = (window.__figures = {})
   const realFetch = window.fetch.bind(window)
   window.fetch = async (input, init) => {
+    const asking = String(input).endsWith('/ipc/get_snippets')
+    if (asking) figures.asked = performance.now()
     const response = await realFetch(input, init)
-    if (!String(input).endsWith('/ipc/get_snippets')) return response
+    if (!asking || !window.__holdAnswer) return response
     const body = await response.text()
     // The list arrives at a page that has drawn itself, as it does at the program's start.
     await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)))
@@ -331,9 +369,13 @@ FIRST_CARDS_PROBE = """
 })()
 """
 
+# Loads a second copy of the page into a frame over the first, with the probe; gives the ms from
+# the answer to the first cards laid out and painted (held answer), or from the page's request
+# to the first cards painted (else).
 FIRST_CARDS_SCRIPT = """
 const done = arguments[arguments.length - 1]
 const probe = arguments[0]
+const hold = arguments[1]
 ;(async () => {
   const html = await (await fetch('quillet://localhost/index.html')).text()
   const frame = document.createElement('iframe')
@@ -341,16 +383,34 @@ const probe = arguments[0]
   document.body.append(frame)
   const copy = frame.contentDocument
   copy.open()
-  copy.write(html.replace('<head>', '<head><script>' + probe + '<' + '/script>'))
+  copy.write(html.replace('<head>', '<head><script>window.__holdAnswer = ' + hold + ';' + probe + '<' + '/script>'))
   copy.close()
   const started = performance.now()
   while (frame.contentWindow.__figures?.painted === undefined) {
-    if (performance.now() - started > 60000) throw new Error('no cards within 60 s')
+    if (performance.now() - started > 600000) throw new Error('no cards within 600 s')
     await new Promise((resolve) => setTimeout(resolve, 20))
   }
   const figures = frame.contentWindow.__figures
   frame.remove()
-  return [figures.laidOut - figures.answer, figures.painted - figures.answer]
+  return hold ? [figures.laidOut - figures.answer, figures.painted - figures.answer]
+              : [figures.painted - figures.asked]
+})().then(done, (error) => done('error: ' + error))
+"""
+
+# add_snippet as the page's bridge sends it; gives the ms until its answer has been read.
+ADD_SNIPPET_SCRIPT = """
+const done = arguments[arguments.length - 1]
+const trigger = arguments[0]
+;(async () => {
+  const started = performance.now()
+  const response = await fetch('quillet://localhost/ipc/add_snippet', {
+    method: 'POST',
+    headers: { 'Content-Type': 'application/json' },
+    body: JSON.stringify({ trigger, content: '<p>新的片段</p>', tag: 'bench' }),
+  })
+  const text = await response.text()
+  if (!response.ok) throw new Error(text)
+  return performance.now() - started
 })().then(done, (error) => done('error: ' + error))
 """
 
@@ -389,60 +449,177 @@ const done = arguments[arguments.length - 1]
 """
 
 
+class TrayWatch:
+    """Asks the tray's menu for its items every 50 ms, as a host does to open it, on a thread of
+    its own with a bus connection of its own; keeps the longest wait for an answer (ms)."""
+
+    def __init__(self, desktop):
+        self.bus_address = desktop.session.env["DBUS_SESSION_BUS_ADDRESS"]
+        self.longest = 0.0
+        self.asked = 0
+        self._stop = threading.Event()
+        self._thread = threading.Thread(target=self._watch, daemon=True)
+
+    def __enter__(self):
+        self._thread.start()
+        return self
+
+    def __exit__(self, *exc):
+        self._stop.set()
+        self._thread.join()
+
+    def _watch(self):
+        from status_notifier import TrayItem
+        tray = TrayItem(self.bus_address)
+        try:
+            while not self._stop.is_set():
+                started = time.monotonic()
+                tray.menu_items()
+                self.longest = max(self.longest, (time.monotonic() - started) * 1000)
+                self.asked += 1
+                self._stop.wait(0.05)
+        finally:
+            tray.close()
+
+
+def longest_loop_delay(probe_file, start, end):
+    """The longest main-loop delay (ms) that ended between the two monotonic times, as the
+    program's probe wrote them; 0 when there was none worth noting."""
+    longest = 0.0
+    try:
+        lines = Path(probe_file).read_text().splitlines()
+    except FileNotFoundError:
+        return longest
+    for line in lines:
+        ended_us, delay_ms = line.split()
+        ended = int(ended_us) / 1e6
+        if start <= ended <= end + 1:
+            longest = max(longest, float(delay_ms))
+    return longest
+
+
+def raw_write_ms(path, repeats=3):
+    """Median ms to write the file's bytes over a copy of it beside it and flush them to disk,
+    as bench/store_bench.cpp's raw write does."""
+    data = Path(path).read_bytes()
+    copy = Path(path).with_name("raw-write-copy")
+    copy.write_bytes(data)
+    times = []
+    try:
+        for _ in range(repeats):
+            started = time.monotonic()
+            fd = os.open(copy, os.O_WRONLY | os.O_TRUNC | os.O_CLOEXEC)
+            try:
+                view = memoryview(data)
+                while view:
+                    view = view[os.write(fd, view):]
+                os.fsync(fd)
+            finally:
+                os.close(fd)
+            times.append((time.monotonic() - started) * 1000)
+    finally:
+        copy.unlink()
+    return statistics.median(times)
+
+
+def script_answer(driver, script, *args):
+    answer = driver.execute_async(script, *args, timeout=900)
+    if isinstance(answer, str):
+        raise RuntimeError(answer)
+    return answer
+
+
 def time_run(count, repeats=5):
-    """Median ms from the list's answer to the first cards laid out and painted; the longest
-    work of a frame, the longest and the median frame (ms) and the frame count while scrolling
-    the whole list; in the shown window."""
+    """In the shown window: median ms from the list's answer to the first cards laid out and
+    painted, and from the page's request to the first cards painted; the longest main-loop delay
+    and the longest tray answer meanwhile (ms); the median ms of add_snippet, of a raw write and
+    flush of the file's bytes, and the longest main-loop delay while adding; the longest work of
+    a frame, the longest and the median frame (ms) and the frame count while scrolling the whole
+    list."""
     desktop = QuilletDesktop()
     try:
         desktop.session.env.update(EXTRA_ENV)
+        probe_file = desktop.session.tmp / "main-loop-delays"
+        desktop.session.env["QUILLET_LOOP_PROBE"] = str(probe_file)
         desktop.store_snippets(bench_snippets(count))
         driver, _ = started_with_page(desktop, desktop.start_with_webdriver)
-        driver.command("POST", "/timeouts", {"script": 300_000})
+        driver.command("POST", "/timeouts", {"script": 900_000})
         desktop.show_main_window()
         driver.wait_until("return document.querySelectorAll('.snippet-card').length > 0 || "
-                          "document.querySelector('main p') !== null", "the list", timeout=60)
-        first_cards = []
-        for _ in range(repeats):
-            answer = driver.execute_async(FIRST_CARDS_SCRIPT, FIRST_CARDS_PROBE, timeout=300)
-            if isinstance(answer, str):
-                raise RuntimeError(answer)
-            first_cards.append(answer)
+                          "document.querySelector('main p') !== null", "the list", timeout=600)
+        loading = time.monotonic()
+        with TrayWatch(desktop) as tray:
+            first_cards = [script_answer(driver, FIRST_CARDS_SCRIPT, FIRST_CARDS_PROBE, True)
+                           for _ in range(repeats)]
+            shown = [script_answer(driver, FIRST_CARDS_SCRIPT, FIRST_CARDS_PROBE, False)[0]
+                     for _ in range(repeats)]
+        loop_loading = longest_loop_delay(probe_file, loading, time.monotonic())
+        adding = time.monotonic()
+        adds = [script_answer(driver, ADD_SNIPPET_SCRIPT, f"zzbench{n}") for n in range(3)]
+        loop_adding = longest_loop_delay(probe_file, adding, time.monotonic())
+        raw = raw_write_ms(desktop.snippets_file)
         processes = descendants(driver.driver.pid)
         before = cpu_ticks(processes)
-        work, longest, median_frame, frames = driver.execute_async(SCROLL_SCRIPT, timeout=300)
+        work, longest, median_frame, frames = driver.execute_async(SCROLL_SCRIPT, timeout=900)
         cpu_per_frame = ((cpu_ticks(processes) - before) * 1000 / TICKS / frames
                          if frames else 0.0)
-        return (statistics.median(f[0] for f in first_cards),
-                statistics.median(f[1] for f in first_cards), work, longest, median_frame, frames,
-                cpu_per_frame)
+        return TimeFigures(
+            laid_out=statistics.median(f[0] for f in first_cards),
+            painted=statistics.median(f[1] for f in first_cards),
+            shown=statistics.median(shown), loop_loading=loop_loading, tray=tray.longest,
+            add=statistics.median(adds), raw_write=raw, loop_adding=loop_adding,
+            work=work, longest=longest, median_frame=median_frame, frames=frames,
+            cpu=cpu_per_frame, load=os.getloadavg()[0])
     finally:
         desktop.close()
 
 
+class TimeFigures:
+    def __init__(self, **figures):
+        self.__dict__.update(figures)
+
+
 def list_figures(counts, runs):
     rows = []
+    size = f"{CONTENT_BYTES} bytes" if CONTENT_BYTES else "about 200 bytes"
+    print(f"content of each snippet: {size}", flush=True)
     for count in counts:
         memory = [memory_run(count) for _ in range(runs)]
-        hidden, shown, hidden_again = (statistics.median(m[i] for m in memory) for i in range(3))
-        print(f"{count:6d} snippets: PSS alone hidden {hidden:6.1f} MiB, shown {shown:6.1f} MiB, "
-              f"hidden again {hidden_again:6.1f} MiB", flush=True)
-        laid_out, painted, work, longest, median_frame, frames, cpu = time_run(count)
+        hidden, shown, hidden_again = (statistics.median(m[i][0] for m in memory)
+                                       for i in range(3))
+        own = [statistics.median(m[i][1] for m in memory) for i in range(3)]
         load = os.getloadavg()[0]
-        rows.append((count, hidden, shown, hidden_again, laid_out, painted, work, longest, cpu,
-                     load))
-        print(f"{count:6d} snippets: first cards laid out {laid_out:6.1f} ms, painted "
-              f"{painted:6.1f} ms; scrolling: longest frame work {work:5.1f} ms, longest frame "
-              f"{longest:5.1f} ms, median {median_frame:4.1f} ms, {cpu:5.1f} ms processor time a "
-              f"frame ({frames} frames); load average {load:.0f}", flush=True)
+        print(f"{count:6d} snippets: PSS alone hidden {hidden:6.1f} MiB, shown {shown:6.1f} MiB, "
+              f"hidden again {hidden_again:6.1f} MiB (the program itself {own[0]:.1f}, "
+              f"{own[1]:.1f}, {own[2]:.1f} MiB); load average {load:.0f}", flush=True)
+        t = time_run(count)
+        print(f"{count:6d} snippets: first cards laid out {t.laid_out:6.1f} ms, painted "
+              f"{t.painted:6.1f} ms after the answer; shown {t.shown:7.1f} ms after the request; "
+              f"longest main-loop delay {t.loop_loading:6.1f} ms, longest tray answer "
+              f"{t.tray:6.1f} ms; load average {t.load:.0f}", flush=True)
+        print(f"{count:6d} snippets: add_snippet {t.add:7.1f} ms, raw write and flush "
+              f"{t.raw_write:7.1f} ms ({t.add / t.raw_write:.1f}x), longest main-loop delay "
+              f"{t.loop_adding:6.1f} ms", flush=True)
+        print(f"{count:6d} snippets: scrolling: longest frame work {t.work:5.1f} ms, longest frame "
+              f"{t.longest:5.1f} ms, median {t.median_frame:4.1f} ms, {t.cpu:5.1f} ms processor "
+              f"time a frame ({t.frames} frames)", flush=True)
+        rows.append((count, hidden, shown, hidden_again, own, t))
     print()
-    print("| snippets | hidden (MiB) | shown (MiB) | hidden again (MiB) | first cards laid out (ms) "
-          "| first cards painted (ms) | longest frame work scrolling (ms) "
-          "| longest frame scrolling (ms) | processor time a scrolled frame (ms) | load average |")
-    print("|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|")
-    for count, hidden, shown, hidden_again, laid_out, painted, work, longest, cpu, load in rows:
-        print(f"| {count:,} | {hidden:.1f} | {shown:.1f} | {hidden_again:.1f} | {laid_out:.0f} "
-              f"| {painted:.0f} | {work:.0f} | {longest:.0f} | {cpu:.0f} | {load:.0f} |")
+    print(f"content of each snippet: {size}")
+    print("| snippets | hidden (MiB) | shown (MiB) | hidden again (MiB) "
+          "| the program itself hidden again (MiB) | first cards laid out (ms) "
+          "| first cards painted (ms) | first cards shown from the request (ms) "
+          "| longest main-loop delay loading (ms) | longest tray answer (ms) | add_snippet (ms) "
+          "| raw write and flush (ms) | longest main-loop delay adding (ms) "
+          "| longest frame work scrolling (ms) | longest frame scrolling (ms) "
+          "| processor time a scrolled frame (ms) | load average |")
+    print("|---:" * 17 + "|")
+    for count, hidden, shown, hidden_again, own, t in rows:
+        print(f"| {count:,} | {hidden:.1f} | {shown:.1f} | {hidden_again:.1f} | {own[2]:.1f} "
+              f"| {t.laid_out:.0f} "
+              f"| {t.painted:.0f} | {t.shown:.0f} | {t.loop_loading:.0f} | {t.tray:.0f} "
+              f"| {t.add:.0f} | {t.raw_write:.0f} | {t.loop_adding:.0f} | {t.work:.0f} "
+              f"| {t.longest:.0f} | {t.cpu:.0f} | {t.load:.0f} |")
 
 
 def main():
