@@ -1,5 +1,7 @@
 // CSV import and export at the sizes of a large store: a 100k-row file scanned against 10k
-// stored snippets (goal: at most 1 s), and 100k snippets exported.
+// stored snippets (goal: at most 1 s), and 100k snippets exported and backed up. Hostile import
+// files at sizes from 4 to 64 MB show whether reading stays linear in the file's size: the time
+// per byte stays flat, and each family's fitted complexity is O(N) with a small RMS.
 #include <benchmark/benchmark.h>
 
 #include "benchmark_runner.hpp"
@@ -14,6 +16,7 @@
 #include "fakes/fake_dialogs.hpp"
 #include "files.hpp"
 #include "io/csv_writer.hpp"
+#include "io/import_backup.hpp"
 #include "io/import_csv.hpp"
 #include "test_app.hpp"
 
@@ -118,6 +121,97 @@ void BM_ExportSnippets(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ExportSnippets)->Arg(100'000)->Unit(benchmark::kMillisecond);
+
+// The backup before an import: the same bytes as the export, made in memory and created whole
+// beside snippets.json (flushed to disk, which the export is not).
+void BM_BackupBeforeImport(benchmark::State& state) {
+  testing::TestApp test;
+  const SnippetList list = make_snippets(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    auto backup = backup_before_import(test.app, list);
+    if (!backup) {
+      state.SkipWithError(backup.error().c_str());
+      return;
+    }
+    state.PauseTiming();
+    std::filesystem::remove(std::filesystem::path(*backup));
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_BackupBeforeImport)->Arg(100'000)->Unit(benchmark::kMillisecond);
+
+constexpr std::string_view kTemplateHeader = "触发词,描述,内容\n";
+
+// `count` copies of `unit` after `text`.
+std::string repeated(std::string text, std::string_view unit, std::size_t count) {
+  text.reserve(text.size() + unit.size() * count);
+  for (std::size_t i = 0; i < count; ++i) {
+    text += unit;
+  }
+  return text;
+}
+
+// One hostile file of about `size` bytes, read by the import.
+void parse_hostile_file(benchmark::State& state, const std::string& bytes) {
+  testing::TempDir dir;
+  const auto file = dir.path() / "hostile.csv";
+  testing::write_file(file, bytes);
+  for (auto _ : state) {
+    auto rows = parse_import_csv(file.string());
+    if (!rows) {
+      state.SkipWithError(rows.error().c_str());
+      return;
+    }
+    benchmark::DoNotOptimize(rows);
+  }
+  state.SetComplexityN(static_cast<std::int64_t>(bytes.size()));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                          static_cast<std::int64_t>(bytes.size()));
+}
+
+void BM_HostileOneQuotedField(benchmark::State& state) {
+  const auto size = static_cast<std::size_t>(state.range(0));
+  parse_hostile_file(
+      state, repeated(std::string(kTemplateHeader) + "a,b,\"", "x\r\n\"\"", size / 5) + "\"");
+}
+
+void BM_HostileShortRowsOfMixedLineEnds(benchmark::State& state) {
+  const auto size = static_cast<std::size_t>(state.range(0));
+  parse_hostile_file(state,
+                     repeated(std::string(kTemplateHeader), "a,b,c\ra,b,c\na,b,c\r\n", size / 19));
+}
+
+void BM_HostileRecordOfEmptyFields(benchmark::State& state) {
+  const auto size = static_cast<std::size_t>(state.range(0));
+  parse_hostile_file(state, repeated(std::string(kTemplateHeader) + "a,b,c", ",", size) + "\n");
+}
+
+void BM_HostileNulBytes(benchmark::State& state) {
+  const auto size = static_cast<std::size_t>(state.range(0));
+  parse_hostile_file(
+      state, repeated(std::string(kTemplateHeader), std::string_view("\0,\0,\0\n", 6), size / 6));
+}
+
+BENCHMARK(BM_HostileOneQuotedField)
+    ->RangeMultiplier(2)
+    ->Range(4 << 20, 64 << 20)
+    ->Complexity(benchmark::oN)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HostileShortRowsOfMixedLineEnds)
+    ->RangeMultiplier(2)
+    ->Range(4 << 20, 64 << 20)
+    ->Complexity(benchmark::oN)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HostileRecordOfEmptyFields)
+    ->RangeMultiplier(2)
+    ->Range(4 << 20, 64 << 20)
+    ->Complexity(benchmark::oN)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HostileNulBytes)
+    ->RangeMultiplier(2)
+    ->Range(4 << 20, 64 << 20)
+    ->Complexity(benchmark::oN)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace quillet

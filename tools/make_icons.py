@@ -107,14 +107,15 @@ def main():
     out = Path(sys.argv[1]) if len(sys.argv) > 1 else Path(__file__).resolve().parent.parent / "icons"
     out.mkdir(parents=True, exist_ok=True)
     pngs = {}
-    for size in (16, 24, 32, 48, 64, 128, 256):
+    for size in (16, 22, 24, 32, 48, 64, 128, 256):
         pixels = render(size)
         pngs[size] = png(size, pixels)
         if size == 32:
             # The program embeds these 4096 bytes as its window and tray icon.
             (out / "32x32.rgba").write_bytes(rgba_bytes(pixels))
-    (out / "32x32.png").write_bytes(pngs[32])
-    (out / "128x128.png").write_bytes(pngs[128])
+    # The sizes panels and menus ask the icon theme for; 256 is 128x128@2x.png.
+    for size in (16, 22, 24, 32, 48, 64, 128):
+        (out / f"{size}x{size}.png").write_bytes(pngs[size])
     (out / "128x128@2x.png").write_bytes(pngs[256])
     (out / "icon.ico").write_bytes(ico([(s, pngs[s]) for s in (16, 24, 32, 48, 64, 256)]))
     (out / "icon.icns").write_bytes(icns([(s, pngs[s]) for s in (32, 64, 128, 256)]))

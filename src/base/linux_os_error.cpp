@@ -19,6 +19,10 @@ bool OsError::is_missing() const {
   return code == ENOENT || code == ENOTDIR;
 }
 
+bool OsError::already_exists() const {
+  return code == EEXIST;
+}
+
 OsError last_os_error() {
   return OsError{errno};
 }

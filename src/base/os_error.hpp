@@ -18,6 +18,8 @@ struct OsError {
   std::string text() const { return os_error_text(code); }
   // No such file or folder, also when a folder on the way is missing or is not a folder.
   bool is_missing() const;
+  // Something of that name is there already.
+  bool already_exists() const;
 
   bool operator==(const OsError&) const = default;
 };

@@ -42,6 +42,10 @@ bool OsError::is_missing() const {
   return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND;
 }
 
+bool OsError::already_exists() const {
+  return code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS;
+}
+
 OsError last_os_error() {
   return OsError{static_cast<int>(GetLastError())};
 }

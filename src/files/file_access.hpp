@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "files/file_handle.hpp"
 #include "files/file_result.hpp"
@@ -122,6 +123,16 @@ inline FileStatus replace_file_durably(const std::filesystem::path& target,
                                        std::string_view bytes) {
   return replace_file_durably(target, [bytes](const BytePut& put) { return put(bytes); });
 }
+
+// Creates a file holding `bytes` under the first of `names` (paths in one folder) that nothing
+// has, never in place of anything: the file appears whole under that name, flushed to disk with
+// its folder, or not at all, also across a crash, a kill or a full disk (the bytes go to a
+// temporary file in the folder first, as replace_file_durably does, and only once for all the
+// names). A name taken by a file, a folder or a link is passed over; when all are, the error is
+// one whose already_exists() holds. On failure nothing is left behind. The new file gets the
+// default permissions. Gives the name it took.
+FileResult<std::filesystem::path> create_file_durably(
+    const std::vector<std::filesystem::path>& names, std::string_view bytes);
 
 // Writes `bytes` to a new file "<base><suffix>" beside `base`, never over an existing file (a
 // counter is added when the name is taken), readable by the user alone, flushed to disk with

@@ -1,5 +1,6 @@
 // The file layer on Linux: descriptors, with O_CLOEXEC everywhere; O_TMPFILE and /proc/self/fd for
-// the durable replace, MSG_NOSIGNAL for sockets.
+// the durable replace and create, renameat2's RENAME_NOREPLACE for the create, MSG_NOSIGNAL for
+// sockets.
 #include "files/file_access.hpp"
 
 #include <fcntl.h>
@@ -11,9 +12,11 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <system_error>
+#include <vector>
 
 namespace quillet::files {
 namespace {
@@ -79,6 +82,10 @@ FileResult<FileHandle> open_regular_for_reading(const std::filesystem::path& pat
 
 FileStatus write_from(const FileHandle& file, const ByteSource& bytes) {
   return bytes([&file](std::string_view part) { return write_all(file, part); });
+}
+
+ByteSource bytes_of(std::string_view bytes) {
+  return [bytes](const BytePut& put) { return put(bytes); };
 }
 
 // Writes, flushes and closes.
@@ -165,6 +172,85 @@ FileResult<std::string> write_named_temporary(const FileHandle& folder,
     return name;
   }
   return os_failure(OsError{EEXIST});
+}
+
+// The bytes in a complete hidden file beside file_name, flushed to disk: an unnamed one given a
+// name when done where the system offers it, else a named one.
+FileResult<std::string> write_temporary(const FileHandle& folder, const std::string& file_name,
+                                        const ByteSource& bytes) {
+  auto unnamed = write_unnamed_temporary(folder, file_name, bytes);
+  if (!unnamed) {
+    return os_failure(unnamed.error());
+  }
+  if (*unnamed) {
+    return std::move(**unnamed);
+  }
+  return write_named_temporary(folder, file_name, bytes);
+}
+
+FileStatus rename_over(const FileHandle& folder, const std::string& temporary,
+                       const std::string& file_name) {
+  if (::renameat(folder.native(), temporary.c_str(), folder.native(), file_name.c_str()) != 0) {
+    return os_failure(last_os_error());
+  }
+  return {};
+}
+
+// Gives the temporary file the name, unless something has it already (EEXIST). A rename that
+// refuses to replace is one step; a file system that does not offer it gets a second link and
+// loses the first, which never replaces either.
+FileStatus take_free_name(const FileHandle& folder, const std::string& temporary,
+                          const std::string& file_name) {
+  if (::renameat2(folder.native(), temporary.c_str(), folder.native(), file_name.c_str(),
+                  RENAME_NOREPLACE) == 0) {
+    return {};
+  }
+  if (errno != EINVAL) {
+    return os_failure(last_os_error());
+  }
+  if (::linkat(folder.native(), temporary.c_str(), folder.native(), file_name.c_str(), 0) != 0) {
+    return os_failure(last_os_error());
+  }
+  ::unlinkat(folder.native(), temporary.c_str(), 0);
+  return {};
+}
+
+enum class Placement { Replace, NeverReplace };
+
+// Puts the bytes under one of `names`, all in one folder, by way of a complete temporary file
+// written once: renamed over the first name (Replace), or given the first name that nothing has
+// (NeverReplace). The folder is flushed so that the name lasts; on failure the temporary file
+// goes again. Gives the name it took.
+FileResult<std::filesystem::path> write_through_temporary(
+    const std::vector<std::filesystem::path>& names, const ByteSource& bytes, Placement placement) {
+  if (names.empty()) {
+    return os_failure(OsError{EINVAL});
+  }
+  auto folder = open_folder(folder_of(names.front()));
+  if (!folder) {
+    return os_failure(folder.error());
+  }
+  auto temporary = write_temporary(*folder, names.front().filename().string(), bytes);
+  if (!temporary) {
+    return os_failure(temporary.error());
+  }
+  OsError error{EEXIST};
+  for (const std::filesystem::path& name : names) {
+    const std::string file_name = name.filename().string();
+    const FileStatus named = placement == Placement::Replace
+                                 ? rename_over(*folder, *temporary, file_name)
+                                 : take_free_name(*folder, *temporary, file_name);
+    if (named) {
+      ::fsync(folder->native());
+      return name;
+    }
+    error = named.error();
+    if (placement == Placement::Replace || !error.already_exists()) {
+      break;
+    }
+  }
+  ::unlinkat(folder->native(), temporary->c_str(), 0);
+  return os_failure(error);
 }
 
 }  // namespace
@@ -307,27 +393,15 @@ FileStatus replace_file_durably(const std::filesystem::path& target, const ByteS
   if (auto writable = check_may_write(target); !writable) {
     return writable;
   }
-  auto folder = open_folder(folder_of(target));
-  if (!folder) {
-    return os_failure(folder.error());
+  if (auto replaced = write_through_temporary({target}, bytes, Placement::Replace); !replaced) {
+    return os_failure(replaced.error());
   }
-  const std::string file_name = target.filename().string();
-  auto unnamed = write_unnamed_temporary(*folder, file_name, bytes);
-  if (!unnamed) {
-    return os_failure(unnamed.error());
-  }
-  auto temporary = *unnamed ? FileResult<std::string>(std::move(**unnamed))
-                            : write_named_temporary(*folder, file_name, bytes);
-  if (!temporary) {
-    return os_failure(temporary.error());
-  }
-  if (::renameat(folder->native(), temporary->c_str(), folder->native(), file_name.c_str()) != 0) {
-    const OsError error = last_os_error();
-    ::unlinkat(folder->native(), temporary->c_str(), 0);
-    return os_failure(error);
-  }
-  ::fsync(folder->native());
   return {};
+}
+
+FileResult<std::filesystem::path> create_file_durably(
+    const std::vector<std::filesystem::path>& names, std::string_view bytes) {
+  return write_through_temporary(names, bytes_of(bytes), Placement::NeverReplace);
 }
 
 FileResult<std::filesystem::path> write_new_file_beside(const std::filesystem::path& base,
@@ -348,8 +422,7 @@ FileResult<std::filesystem::path> write_new_file_beside(const std::filesystem::p
       }
       return os_failure(file.error());
     }
-    if (auto written = write_durably(*file, [bytes](const BytePut& put) { return put(bytes); });
-        !written) {
+    if (auto written = write_durably(*file, bytes_of(bytes)); !written) {
       file->reset();
       ::unlinkat(folder->native(), name.c_str(), 0);
       return os_failure(written.error());

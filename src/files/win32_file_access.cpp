@@ -10,6 +10,7 @@
 #include <atomic>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "base/wide_text.hpp"
 
@@ -66,10 +67,6 @@ FileStatus write_durably(FileHandle& file, const ByteSource& bytes) {
   return file.close();
 }
 
-bool name_taken(const OsError& error) {
-  return error.code == ERROR_FILE_EXISTS || error.code == ERROR_ALREADY_EXISTS;
-}
-
 // A fresh name for this process's temporary files, so that concurrent saves never share one.
 std::filesystem::path temporary_beside(const std::filesystem::path& target) {
   static std::atomic<unsigned long> counter{0};
@@ -85,7 +82,7 @@ FileResult<std::filesystem::path> write_new_file(NameFor name_for, const ByteSou
     std::filesystem::path path = name_for(attempt);
     auto file = create_file(path, GENERIC_WRITE, 0, CREATE_NEW);
     if (!file) {
-      if (name_taken(file.error())) {
+      if (file.error().already_exists()) {
         continue;
       }
       return os_failure(file.error());
@@ -262,6 +259,32 @@ FileStatus replace_file_durably(const std::filesystem::path& target, const ByteS
     }
     Sleep(kReplaceRetryMilliseconds);
   }
+}
+
+FileResult<std::filesystem::path> create_file_durably(
+    const std::vector<std::filesystem::path>& names, std::string_view bytes) {
+  if (names.empty()) {
+    return os_failure(OsError{ERROR_INVALID_PARAMETER});
+  }
+  auto temporary = write_new_file([&](int) { return temporary_beside(names.front()); },
+                                  [bytes](const BytePut& put) { return put(bytes); });
+  if (!temporary) {
+    return os_failure(temporary.error());
+  }
+  // Without MOVEFILE_REPLACE_EXISTING a move fails when anything has the name; write-through
+  // puts it on disk before the call returns.
+  OsError error{ERROR_ALREADY_EXISTS};
+  for (const std::filesystem::path& name : names) {
+    if (MoveFileExW(temporary->c_str(), name.c_str(), MOVEFILE_WRITE_THROUGH)) {
+      return name;
+    }
+    error = last_error();
+    if (!error.already_exists()) {
+      break;
+    }
+  }
+  DeleteFileW(temporary->c_str());
+  return os_failure(error);
 }
 
 FileResult<std::filesystem::path> write_new_file_beside(const std::filesystem::path& base,

@@ -4,39 +4,58 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <utility>
 
+#include "io/csv_dialect.hpp"
 #include "io/utf8_check.hpp"
 
 namespace quillet {
 
 namespace {
 
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-
 enum class State { RecordStart, FieldStart, Unquoted, Quoted, QuoteInQuoted };
 
 bool is_line_end(char c) {
-  return c == '\r' || c == '\n';
+  return c == csv::kCarriageReturn || c == csv::kLineFeed;
 }
 
-Status check_utf8(const CsvRecord& record) {
+// A field that is not UTF-8: its number in the record and the length of its valid start.
+struct InvalidField {
+  std::uint64_t field = 0;
+  std::size_t valid = 0;
+};
+
+std::optional<InvalidField> first_invalid_kept_field(const CsvRecord& record) {
   for (std::size_t field = 0; field < record.fields.size(); ++field) {
     const std::string& text = record.fields[field];
     const std::size_t valid = valid_utf8_prefix(text);
     if (valid != text.size()) {
-      return failure(fmt::format(
-          "CSV parse error: record {} (line {}, field: {}, byte: {}): invalid utf-8: invalid "
-          "UTF-8 in field {} near byte index {}",
-          record.index, record.line, field, record.byte, field, valid));
+      return InvalidField{field, valid};
     }
   }
-  return {};
+  return std::nullopt;
+}
+
+// The first field of the record that is not UTF-8 fails it; the kept fields come first.
+Status check_utf8(const CsvRecord& record, const std::optional<InvalidField>& invalid_dropped) {
+  std::optional<InvalidField> invalid = first_invalid_kept_field(record);
+  if (!invalid) {
+    invalid = invalid_dropped;
+  }
+  if (!invalid) {
+    return {};
+  }
+  return failure(fmt::format(
+      "CSV parse error: record {} (line {}, field: {}, byte: {}): invalid utf-8: invalid UTF-8 "
+      "in field {} near byte index {}",
+      record.index, record.line, invalid->field, record.byte, invalid->field, invalid->valid));
 }
 
 }  // namespace
 
-CsvReader::CsvReader(CsvByteSource source) : source_(std::move(source)) {}
+CsvReader::CsvReader(CsvByteSource source, std::size_t kept_fields)
+    : source_(std::move(source)), kept_fields_(kept_fields) {}
 
 Result<bool> CsvReader::fill() {
   offset_ += buffered_;
@@ -58,7 +77,7 @@ Result<bool> CsvReader::fill() {
 
 Status CsvReader::skip_byte_order_mark() {
   // The mark may arrive split over reads: gather three bytes, or all there is.
-  while (buffered_ < kByteOrderMark.size() && !ended_) {
+  while (buffered_ < csv::kByteOrderMark.size() && !ended_) {
     auto got = source_(buffer_.data() + buffered_, buffer_.size() - buffered_);
     if (!got) {
       return failure(std::move(got.error()));
@@ -66,8 +85,8 @@ Status CsvReader::skip_byte_order_mark() {
     buffered_ += *got;
     ended_ = *got == 0;
   }
-  if (std::string_view(buffer_.data(), buffered_).starts_with(kByteOrderMark)) {
-    at_ = kByteOrderMark.size();
+  if (std::string_view(buffer_.data(), buffered_).starts_with(csv::kByteOrderMark)) {
+    at_ = csv::kByteOrderMark.size();
   }
   return {};
 }
@@ -80,15 +99,33 @@ Result<bool> CsvReader::read_record(CsvRecord& record) {
     }
   }
   record.fields.clear();
+  record.field_count = 0;
   State state = State::RecordStart;
   std::string* field = nullptr;
+  std::optional<InvalidField> invalid_dropped;
+  // A dropped field is checked when it ends, so that only one is ever held.
+  auto end_field = [&] {
+    if (field == &dropped_field_ && !invalid_dropped) {
+      const std::size_t valid = valid_utf8_prefix(dropped_field_);
+      if (valid != dropped_field_.size()) {
+        invalid_dropped = InvalidField{record.field_count - 1, valid};
+      }
+    }
+  };
   auto start_field = [&] {
-    record.fields.emplace_back();
-    field = &record.fields.back();
+    end_field();
+    ++record.field_count;
+    if (record.fields.size() < kept_fields_) {
+      field = &record.fields.emplace_back();
+    } else {
+      dropped_field_.clear();
+      field = &dropped_field_;
+    }
   };
   auto finish_record = [&]() -> Result<bool> {
+    end_field();
     ++records_;
-    return check_utf8(record).map([] { return true; });
+    return check_utf8(record, invalid_dropped).map([] { return true; });
   };
 
   for (;;) {
@@ -103,10 +140,10 @@ Result<bool> CsvReader::read_record(CsvRecord& record) {
     }
     const char c = buffer_[at_];
     // CR, LF and CRLF each end one line, inside quoted fields too.
-    if (c == '\r' || (c == '\n' && !last_was_cr_)) {
+    if (c == csv::kCarriageReturn || (c == csv::kLineFeed && !last_was_cr_)) {
       ++line_;
     }
-    last_was_cr_ = c == '\r';
+    last_was_cr_ = c == csv::kCarriageReturn;
 
     switch (state) {
       case State::RecordStart:
@@ -122,13 +159,13 @@ Result<bool> CsvReader::read_record(CsvRecord& record) {
       case State::FieldStart:
       case State::Unquoted:
       case State::QuoteInQuoted:
-        if (c == '"' && state != State::Unquoted) {
+        if (c == csv::kQuote && state != State::Unquoted) {
           // An opening quote, or the second quote of a doubled pair.
           if (state == State::QuoteInQuoted) {
-            field->push_back('"');
+            field->push_back(csv::kQuote);
           }
           state = State::Quoted;
-        } else if (c == ',') {
+        } else if (c == csv::kSeparator) {
           start_field();
           state = State::FieldStart;
         } else if (is_line_end(c)) {
@@ -141,7 +178,7 @@ Result<bool> CsvReader::read_record(CsvRecord& record) {
         }
         break;
       case State::Quoted: {
-        if (c == '"') {
+        if (c == csv::kQuote) {
           state = State::QuoteInQuoted;
           break;
         }
@@ -149,14 +186,15 @@ Result<bool> CsvReader::read_record(CsvRecord& record) {
         const char* begin = buffer_.data() + at_;
         const char* end = buffer_.data() + buffered_;
         const char* quote = static_cast<const char*>(
-            std::memchr(begin, '"', static_cast<std::size_t>(end - begin)));
+            std::memchr(begin, csv::kQuote, static_cast<std::size_t>(end - begin)));
         const char* stop = quote != nullptr ? quote : end;
         for (const char* p = begin + 1; p < stop; ++p) {
-          if (*p == '\r' || (*p == '\n' && p[-1] != '\r')) {
+          if (*p == csv::kCarriageReturn ||
+              (*p == csv::kLineFeed && p[-1] != csv::kCarriageReturn)) {
             ++line_;
           }
         }
-        last_was_cr_ = stop[-1] == '\r';
+        last_was_cr_ = stop[-1] == csv::kCarriageReturn;
         field->append(begin, stop);
         at_ += static_cast<std::size_t>(stop - begin);
         continue;

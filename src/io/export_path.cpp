@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <iterator>
 #include <system_error>
 
 #include "data/snippet.hpp"
@@ -51,20 +52,26 @@ std::string export_file_name(const Clock& clock) {
                      time.hours().count(), time.minutes().count(), time.seconds().count());
 }
 
+std::vector<std::filesystem::path> numbered_file_names(const std::filesystem::path& folder,
+                                                       const std::string& name,
+                                                       const Clock& clock) {
+  const std::string stem = stem_of(name);
+  std::vector<std::filesystem::path> names;
+  names.reserve(kNumberedNames + 2);
+  names.push_back(folder / files::utf8_path(name));
+  for (int number = 1; number <= kNumberedNames; ++number) {
+    names.push_back(folder / files::utf8_path(fmt::format("{}({}).csv", stem, number)));
+  }
+  names.push_back(folder /
+                  files::utf8_path(fmt::format("{}_{}.csv", stem, now_unix_seconds(clock))));
+  return names;
+}
+
 std::filesystem::path unique_export_path(const std::filesystem::path& folder,
                                          const std::string& name, const Clock& clock) {
-  std::filesystem::path candidate = folder / files::utf8_path(name);
-  if (!is_taken(candidate)) {
-    return candidate;
-  }
-  const std::string stem = stem_of(name);
-  for (int number = 1; number <= kNumberedNames; ++number) {
-    candidate = folder / files::utf8_path(fmt::format("{}({}).csv", stem, number));
-    if (!is_taken(candidate)) {
-      return candidate;
-    }
-  }
-  return folder / files::utf8_path(fmt::format("{}_{}.csv", stem, now_unix_seconds(clock)));
+  const auto names = numbered_file_names(folder, name, clock);
+  return *std::find_if(names.begin(), std::prev(names.end()),
+                       [](const std::filesystem::path& path) { return !is_taken(path); });
 }
 
 }  // namespace quillet

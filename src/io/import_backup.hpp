@@ -9,8 +9,10 @@
 
 namespace quillet {
 
-// Writes list to "backup_before_import_<unix seconds>.csv" in the data folder (a second backup
-// in the same second replaces the first) and gives its full path, or the writer's error text.
+// Writes list to a new "backup_before_import_<unix seconds>.csv" in the data folder, whole or not
+// at all; a backup within the same second as another takes the next free number, as exports do
+// ("(1)", "(2)", ...), so that no backup ever replaces another. Gives its full path, or the
+// writer's error text.
 Result<std::string> backup_before_import(const App& app, const SnippetList& list);
 
 }  // namespace quillet

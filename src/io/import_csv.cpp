@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "files/file_access.hpp"
+#include "io/csv_dialect.hpp"
 #include "io/csv_reader.hpp"
 #include "io/utf8_check.hpp"
 #include "log/logging.hpp"
@@ -16,8 +17,9 @@ namespace quillet {
 
 namespace {
 
-constexpr std::array<std::string_view, 3> kColumns = {"触发词", "描述", "内容"};
-constexpr std::string_view kZeroWidthNoBreakSpace = "\xEF\xBB\xBF";
+using csv::kTemplateColumns;
+// U+FEFF, whose UTF-8 is the byte-order mark.
+constexpr std::string_view kZeroWidthNoBreakSpace = csv::kByteOrderMark;
 
 // Spreadsheets leave blanks and stray byte-order marks around header names.
 std::string_view clean_header_cell(std::string_view cell) {
@@ -37,14 +39,14 @@ Status check_header(CsvReader& reader) {
   if (!*read) {
     return failure("文件为空，缺少表头");
   }
-  if (header.fields.size() < kColumns.size()) {
+  if (header.fields.size() < kTemplateColumns.size()) {
     return failure("表格格式错误，请按模版格式导入（需要「触发词」「描述」「内容」三列）");
   }
-  for (std::size_t column = 0; column < kColumns.size(); ++column) {
+  for (std::size_t column = 0; column < kTemplateColumns.size(); ++column) {
     const std::string_view actual = clean_header_cell(header.fields[column]);
-    if (actual != kColumns[column]) {
+    if (actual != kTemplateColumns[column]) {
       return failure(fmt::format("表格格式错误：第 {} 列应为「{}」，实际为「{}」", column + 1,
-                                 kColumns[column], actual));
+                                 kTemplateColumns[column], actual));
     }
   }
   return {};
@@ -61,16 +63,17 @@ Result<std::vector<CsvItem>> read_rows(CsvReader& reader) {
     if (!*read) {
       return rows;
     }
-    if (record.fields.size() < kColumns.size()) {
+    if (record.fields.size() < kTemplateColumns.size()) {
       continue;
     }
-    const std::string_view trigger = text::trim_white_space(record.fields[0]);
+    const std::string_view trigger = text::trim_white_space(record.fields[csv::kTriggerColumn]);
     if (trigger.empty()) {
       continue;
     }
-    rows.push_back(CsvItem{std::string(trigger),
-                           std::string(text::trim_white_space(record.fields[1])),
-                           std::move(record.fields[2])});
+    rows.push_back(
+        CsvItem{std::string(trigger),
+                std::string(text::trim_white_space(record.fields[csv::kDescriptionColumn])),
+                std::move(record.fields[csv::kContentColumn])});
   }
 }
 
@@ -96,13 +99,17 @@ Result<std::vector<CsvItem>> parse_import_csv(std::string_view path) {
   if (!file) {
     return failure(fmt::format("无法打开文件: {}", file.error().text()));
   }
-  CsvReader reader([&file](char* data, std::size_t size) -> Result<std::size_t> {
-    auto got = files::read_some(*file, data, size);
-    if (!got) {
-      return failure(got.error());
-    }
-    return *got;
-  });
+  // Fields after the template's columns are never looked at: a record of a million costs
+  // nothing for them.
+  CsvReader reader(
+      [&file](char* data, std::size_t size) -> Result<std::size_t> {
+        auto got = files::read_some(*file, data, size);
+        if (!got) {
+          return failure(got.error());
+        }
+        return *got;
+      },
+      kTemplateColumns.size());
   return parse_with(reader, path);
 }
 

@@ -8,6 +8,15 @@ namespace {
 
 constexpr std::string_view kCommandPrefix = "/ipc/";
 
+// What the page's documents may do, whatever a snippet's content holds: script only from the
+// page's own files (no inline script or handler, no eval), requests only to its own origin, no
+// frames, plugins, form posts or base URL. Inline styles and pictures (data: URLs, or from the web
+// as pasted content may hold them) are snippet content and stay allowed.
+constexpr std::string_view kPagePolicy =
+    "default-src 'self'; script-src 'self'; style-src 'self' 'unsafe-inline'; "
+    "img-src 'self' data: blob: http: https:; connect-src 'self'; object-src 'none'; "
+    "frame-src 'none'; frame-ancestors 'none'; form-action 'none'; base-uri 'none'";
+
 int hex_value(char c) {
   if (c >= '0' && c <= '9') {
     return c - '0';
@@ -22,7 +31,7 @@ int hex_value(char c) {
 }
 
 PageResponse json_response(int status, std::string json) {
-  return PageResponse{status, "application/json", std::move(json)};
+  return PageResponse{status, "application/json", std::move(json), {}};
 }
 
 PageResponse error_response(std::string_view text) {
@@ -49,13 +58,16 @@ PageResponse answer_asset(std::string_view encoded_path, std::span<const Embedde
   const std::optional<std::string> path = percent_decode(encoded_path);
   const EmbeddedAsset* asset = path ? find_page_asset(assets, *path) : nullptr;
   if (asset == nullptr) {
-    return PageResponse{404, "text/plain; charset=utf-8", "Not Found"};
+    return PageResponse{404, "text/plain; charset=utf-8", "Not Found", {}};
   }
   Result<std::string> bytes = decompress_asset(*asset);
   if (!bytes) {
-    return PageResponse{500, "text/plain; charset=utf-8", bytes.error()};
+    return PageResponse{500, "text/plain; charset=utf-8", bytes.error(), {}};
   }
-  return PageResponse{200, std::string(content_type_for(asset->path)), std::move(*bytes)};
+  // Every file of the page carries the policy, so that whatever can be a document (the index, a
+  // picture in SVG) is held to it.
+  return PageResponse{200, std::string(content_type_for(asset->path)), std::move(*bytes),
+                      std::string(kPagePolicy)};
 }
 
 }  // namespace

@@ -20,7 +20,7 @@ using CommandRunner =
 
 // A POST to "/ipc/<name>" answers 200 with the command's JSON result, or 400 with its error text
 // as one JSON string ("Command <name> not found" for a name no command has). Other requests get
-// the asset under their path, or 404.
+// the asset under their path with the page's content policy, or 404.
 PageResponse answer_page_request(const PageRequest& request, std::span<const EmbeddedAsset> assets,
                                  const CommandRunner& run_command);
 

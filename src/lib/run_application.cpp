@@ -49,6 +49,7 @@ Result<Configuration> build_configuration(const App& app, bool with_window) {
   window.min_height = table.min_height;
   window.centered = table.centred;
   window.resizable = table.resizable;
+  window.visible = table.visible;
   window.icon_rgba = embedded_window_icon();
   window.icon_size = kWindowIconSize;
   window.page_path = "/" + std::string(table.page);
@@ -82,10 +83,6 @@ void start_running(System& system, ShellApp& shell, const Configuration& configu
     shell.main_window = system.make_main_window(
         *configuration.window,
         [app](const PageRequest& request) { return answer_page(app, request); });
-    if (shell.main_window) {
-      (void)shell.main_window->show();
-      (void)shell.main_window->set_focus();
-    }
   }
 
   if (Status ready = setup_application(shell); !ready) {

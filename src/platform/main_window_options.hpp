@@ -19,6 +19,8 @@ struct MainWindowOptions {
   int min_height = 0;
   bool centered = true;
   bool resizable = true;
+  // Shown and focused as soon as it is made (setup hides it at once).
+  bool visible = true;
   std::span<const unsigned char> icon_rgba;  // square, 4 bytes a pixel
   int icon_size = 0;
   std::string page_path;  // "/index.html"

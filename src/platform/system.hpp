@@ -52,7 +52,8 @@ class System {
   // Whether the system can show the page in the window "main".
   virtual bool hosts_page() const = 0;
 
-  // The window "main" showing the page; none when the system cannot show it.
+  // The window "main" showing the page, made as the options say; none when the system cannot
+  // show it.
   virtual std::shared_ptr<Window> make_main_window(const MainWindowOptions& options,
                                                    PageRequestHandler answer_page) = 0;
 

@@ -1,15 +1,20 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <regex>
 #include <string>
 #include <vector>
 
 #include "command_fixture.hpp"
+#ifndef _WIN32
+#include "file_size_limit.hpp"
+#endif
 #include "commands/commit_import.hpp"
 #include "commands/export_snippets.hpp"
 #include "commands/scan_import.hpp"
@@ -51,8 +56,22 @@ class ImportExport : public CommandFixture {
     return picked_.path();
   }
 
-  std::filesystem::path backup_path() {
-    return data_dir(test.app) / ("backup_before_import_" + std::string(kNowSeconds) + ".csv");
+  // The backup's name, and the numbered ones after it for backups within the same second.
+  std::filesystem::path backup_path(std::string_view number = "") {
+    return data_dir(test.app) /
+           ("backup_before_import_" + std::string(kNowSeconds) + std::string(number) + ".csv");
+  }
+
+  std::vector<std::string> backups() {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(data_dir(test.app))) {
+      const std::string name = files::utf8_text(entry.path().filename());
+      if (name.find("backup_before_import_") != std::string::npos) {
+        names.push_back(name);
+      }
+    }
+    std::sort(names.begin(), names.end());
+    return names;
   }
 
   // What the template writer makes of a list, for comparing with written files.
@@ -244,32 +263,58 @@ TEST_F(ImportExport, CommitBacksUpTheStoreFirstAndLogs) {
                 {log::Level::Info, "app_lib::commands", "📥 commit 完成: 新增0 替换0 跳过1"}}));
 }
 
-TEST_F(ImportExport, TwoCommitsInOneSecondLeaveTheLaterBackup) {
-  store({snippet("1-0001", "a")});
+// Every backup stays: one made within the same second as another takes the next free number, as
+// an export does, and anything of a backup's name, a folder too, makes that name taken.
+TEST_F(ImportExport, CommitsInOneSecondKeepEveryBackup) {
+  const SnippetList before = {snippet("1-0001", "a")};
+  store(before);
   ASSERT_TRUE(commit_import(app, {{"n", "t", "c"}}, {}));
-  const SnippetList between = stored();
-  ASSERT_TRUE(commit_import(app, {{"m", "t", "c"}}, {}));
-  EXPECT_EQ(read_file(backup_path()), template_bytes(between));
-  int backups = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(data_dir(test.app))) {
-    backups += entry.path().filename().string().starts_with("backup_before_import_") ? 1 : 0;
+  const SnippetList after_first = stored();
+  std::filesystem::create_directory(backup_path("(2)"));
+  std::vector<LoggedLine> lines;
+  SnippetList after_second;
+  {
+    LogCapture log;
+    ASSERT_TRUE(commit_import(app, {{"m", "t", "c"}}, {}));
+    after_second = stored();
+    ASSERT_TRUE(commit_import(app, {{"o", "t", "c"}}, {}));
+    lines = log.lines();
   }
-  EXPECT_EQ(backups, 1);
+  EXPECT_EQ(read_file(backup_path()), template_bytes(before));
+  EXPECT_EQ(read_file(backup_path("(1)")), template_bytes(after_first));
+  EXPECT_EQ(read_file(backup_path("(3)")), template_bytes(after_second));
+  EXPECT_EQ(backups(),
+            (std::vector<std::string>{
+                "backup_before_import_1782265889(1).csv", "backup_before_import_1782265889(2).csv",
+                "backup_before_import_1782265889(3).csv", "backup_before_import_1782265889.csv"}));
+  ASSERT_EQ(lines.size(), 6U);
+  EXPECT_EQ(lines[1].message, "📦 导入前备份: " + files::utf8_text(backup_path("(1)")));
+  EXPECT_EQ(lines[4].message, "📦 导入前备份: " + files::utf8_text(backup_path("(3)")));
 }
 
+#ifndef _WIN32
+// The disk fills up during the backup of a large store; the import, which replaces the large
+// content with a short one, still fits and goes on. No backup file is left, whole or cut short.
 TEST_F(ImportExport, FailedBackupIsLoggedAndTheImportGoesOn) {
-  store({snippet("1-0001", "a")});
-  std::filesystem::create_directory(backup_path());
-  LogCapture log;
-  auto result = commit_import(app, {{"n", "t", "c"}}, {});
+  store({{"1-0001", "a", std::string(20000, 'x'), "t", "1", "1"}});
+  std::optional<LoggedLine> first_line;
+  Result<CommitResult> result;
+  {
+    LogCapture log;
+    testing::FileSizeLimit full_disk(8192);
+    result = commit_import(app, {{"a", "t", "short"}, {"n", "t", "c"}}, {{"a", "replace"}});
+    ASSERT_FALSE(log.lines().empty());
+    first_line = log.lines().front();
+  }
   ASSERT_TRUE(result) << result.error();
-  EXPECT_EQ(result->added, 1U);
-  EXPECT_EQ(stored().size(), 2U);
-  const auto lines = log.lines();
-  ASSERT_FALSE(lines.empty());
-  EXPECT_EQ(lines[0], (LoggedLine{log::Level::Error, "app_lib::commands",
-                                  "📦 备份失败: 无法创建文件: " + kFolderInTheWay}));
+  EXPECT_EQ(*result, (CommitResult{2, 1, 1, 0}));
+  ASSERT_EQ(stored().size(), 2U);
+  EXPECT_EQ(stored()[0].content, "short");
+  EXPECT_EQ(first_line, (LoggedLine{log::Level::Error, "app_lib::commands",
+                                    "📦 备份失败: 无法创建文件: File too large (os error 27)"}));
+  EXPECT_EQ(backups(), std::vector<std::string>{});
 }
+#endif
 
 TEST_F(ImportExport, FailedSaveAnswersTheSavesError) {
   std::filesystem::create_directory(file());  // the store reads as empty and cannot be saved

@@ -96,6 +96,30 @@ TEST_F(Files, NewFilesBesideNeverTakeATakenName) {
   EXPECT_EQ(read_file(*second), "two");
 }
 
+TEST_F(Files, CreateWritesANewFileWholeAndNeverTakesTheNameOfAnything) {
+  const auto first = dir.path() / "backup.csv";
+  const auto second = dir.path() / "backup(1).csv";
+  const auto third = dir.path() / "backup(2).csv";
+  EXPECT_EQ(create_file_durably({first, second}, "one"), FileResult<std::filesystem::path>(first));
+  std::filesystem::create_directory(second);
+  EXPECT_EQ(create_file_durably({first, second, third}, "two"),
+            FileResult<std::filesystem::path>(third));
+  EXPECT_EQ(read_file(first), "one");
+  EXPECT_EQ(read_file(third), "two");
+  EXPECT_TRUE(std::filesystem::is_empty(second));
+
+  const auto all_taken = create_file_durably({first, second, third}, "three");
+  ASSERT_FALSE(all_taken);
+  EXPECT_TRUE(all_taken.error().already_exists()) << all_taken.error().text();
+
+  const auto nowhere = create_file_durably({dir.path() / "missing" / "file.csv"}, "four");
+  ASSERT_FALSE(nowhere);
+  EXPECT_TRUE(nowhere.error().is_missing()) << nowhere.error().text();
+  EXPECT_EQ(names_in(dir.path()),
+            (std::vector<std::string>{"backup(1).csv", "backup(2).csv", "backup.csv"}))
+      << "no temporary file is left behind";
+}
+
 TEST_F(Files, OpenModesAppendTruncateAndRead) {
   write_file(file, "ab");
   {

@@ -9,6 +9,7 @@
 #include <iterator>
 #include <string>
 
+#include "file_size_limit.hpp"
 #include "files.hpp"
 #include "files/file_access.hpp"
 #include "files_fixture.hpp"
@@ -93,6 +94,31 @@ TEST_F(Files, NewFilesBesideAndOwnerOnlyAppendsAreTheUsersAlone) {
   auto log = open_file(log_path, OpenMode::Append, Permissions::OwnerOnly);
   ASSERT_TRUE(log);
   EXPECT_EQ(permissions_of(log_path), 0600U);
+}
+
+TEST_F(Files, CreateNeverWritesThroughALinkOfThatName) {
+  const auto elsewhere = dir.path() / "elsewhere";
+  const auto link = dir.path() / "backup.csv";
+  std::filesystem::create_symlink(elsewhere, link);
+  const auto created = create_file_durably({link}, "bytes");
+  ASSERT_FALSE(created);
+  EXPECT_EQ(created.error().code, EEXIST);
+  EXPECT_FALSE(std::filesystem::exists(elsewhere));
+  EXPECT_TRUE(std::filesystem::is_symlink(link));
+}
+
+// A full disk stops the bytes part-way: the file must not be there, whole or in part.
+TEST_F(Files, CreateOnAFullDiskLeavesNothing) {
+  const auto created = dir.path() / "backup.csv";
+  {
+    quillet::testing::FileSizeLimit full_disk(8192);
+    const auto failed = create_file_durably({created}, std::string(16000, 'x'));
+    ASSERT_FALSE(failed);
+    EXPECT_EQ(failed.error().code, EFBIG);
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+  ASSERT_TRUE(create_file_durably({created}, std::string(16000, 'x')));
+  EXPECT_EQ(std::filesystem::file_size(created), 16000U);
 }
 
 TEST_F(Files, ALockIsNeverTakenThroughALink) {

@@ -6,10 +6,13 @@
 #include <cstring>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace quillet {
 namespace {
+
+using namespace std::string_literals;
 
 using Records = std::vector<std::vector<std::string>>;
 
@@ -93,6 +96,20 @@ const DialectCase kDialectCases[] = {
     {"text_after_closing_quote", "\"ab\"cd,e\n", {{"abcd", "e"}}},
     {"unclosed_quote_runs_to_end", "\"abc\ndef", {{"abc\ndef"}}},
     {"chinese_text", "触发词,描述\n你好,世界\n", {{"触发词", "描述"}, {"你好", "世界"}}},
+    // What hostile files hold: NUL bytes are text wherever they stand, line ends of every kind
+    // mix, a byte-order mark after the start is text, and the end of the input closes a quote.
+    {"nul_inside_fields", "a\0b,\"c\0d\",\0\n"s, {{"a\0b"s, "c\0d"s, "\0"s}}},
+    {"nul_outside_fields", "\0\n\"x\"\0,\0\"y\"\r\n\0"s, {{"\0"s}, {"x\0"s, "\0\"y\""s}, {"\0"s}}},
+    {"mixed_line_ends", "a\rb\nc\r\nd\n\re\r\r\nf", {{"a"}, {"b"}, {"c"}, {"d"}, {"e"}, {"f"}}},
+    {"bom_inside_and_between_fields",
+     "a\xEF\xBB\xBF"
+     "b,\xEF\xBB\xBF,\"\xEF\xBB\xBF\"\n",
+     {{"a\xEF\xBB\xBF"
+       "b",
+       "\xEF\xBB\xBF", "\xEF\xBB\xBF"}}},
+    {"ends_inside_quotes_after_separators", "a,\"b\nc,d\r\n", {{"a", "b\nc,d\r\n"}}},
+    {"ends_on_a_doubled_quote", "a,\"b\"\"", {{"a", "b\""}}},
+    {"ends_on_an_opening_quote", "a,\"", {{"a", ""}}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, CsvDialect,
@@ -140,6 +157,56 @@ TEST(CsvReader, RecordsKnowTheirNumberLineAndByte) {
   EXPECT_EQ(seen, (std::vector<Where>{{0, 1, 3}, {1, 3, 12}, {2, 5, 20}}));
 }
 
+// Each record's position, with every kind of line end, inside quotes and out, and every line end
+// split across the reader's refills.
+TEST(CsvReader, PositionsCountMixedLineEndsAcrossRefills) {
+  const std::string input = "a\rb\nc\r\nd\n\re\r\n\"f\rg\r\nh\ni\"\rj";
+  struct Where {
+    std::uint64_t index, line, byte;
+    bool operator==(const Where&) const = default;
+  };
+  for (const std::size_t chunk :
+       {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{8192}}) {
+    CsvReader reader(chunked_source(input, chunk));
+    std::vector<Where> seen;
+    CsvRecord record;
+    while (auto read = reader.read_record(record)) {
+      if (!*read) {
+        break;
+      }
+      seen.push_back({record.index, record.line, record.byte});
+    }
+    EXPECT_EQ(seen,
+              (std::vector<Where>{
+                  {0, 1, 0}, {1, 2, 2}, {2, 3, 4}, {3, 4, 7}, {4, 6, 10}, {5, 7, 13}, {6, 11, 24}}))
+        << "chunk " << chunk;
+  }
+}
+
+// UTF-16 text, as a little- or big-endian file with or without its byte-order mark.
+std::string utf16(std::u16string_view text, bool big_endian, bool with_mark) {
+  std::string bytes;
+  auto put = [&](char16_t unit) {
+    const auto high = static_cast<char>(unit >> 8);
+    const auto low = static_cast<char>(unit & 0xFF);
+    bytes += big_endian ? high : low;
+    bytes += big_endian ? low : high;
+  };
+  if (with_mark) {
+    put(u'\uFEFF');
+  }
+  for (const char16_t unit : text) {
+    put(unit);
+  }
+  return bytes;
+}
+
+const std::string kFirstByteNotUtf8 =
+    "CSV parse error: record 0 (line 1, field: 0, byte: 0): invalid utf-8: invalid UTF-8 in field "
+    "0 near byte index 0";
+
+constexpr std::u16string_view kUtf16Template = u"触发词,描述,内容\r\nabc,def,ghi\r\n";
+
 struct Utf8Case {
   const char* name;
   std::string input;
@@ -159,15 +226,11 @@ TEST_P(CsvInvalidUtf8, NamesRecordLineFieldAndBytes) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, CsvInvalidUtf8,
     ::testing::Values(
-        Utf8Case{"gbk_header", "\xB4\xA5\xB7\xA2\xB4\xCA,\xC3\xE8\xCA\xF6\n",
-                 "CSV parse error: record 0 (line 1, field: 0, byte: 0): invalid utf-8: invalid "
-                 "UTF-8 in field 0 near byte index 0"},
+        Utf8Case{"gbk_header", "\xB4\xA5\xB7\xA2\xB4\xCA,\xC3\xE8\xCA\xF6\n", kFirstByteNotUtf8},
         Utf8Case{"later_field_after_valid_prefix", "h\r\n\r\n触,ok,ab\xC3(\n",
                  "CSV parse error: record 1 (line 3, field: 2, byte: 5): invalid utf-8: invalid "
                  "UTF-8 in field 2 near byte index 2"},
-        Utf8Case{"first_bad_field_wins", "\xFF,\xFE\n",
-                 "CSV parse error: record 0 (line 1, field: 0, byte: 0): invalid utf-8: invalid "
-                 "UTF-8 in field 0 near byte index 0"},
+        Utf8Case{"first_bad_field_wins", "\xFF,\xFE\n", kFirstByteNotUtf8},
         Utf8Case{"after_bom",
                  "\xEF\xBB\xBF"
                  "a,\xED\xA0\x80\n",
@@ -178,8 +241,73 @@ INSTANTIATE_TEST_SUITE_P(
                  "UTF-8 in field 0 near byte index 0"},
         Utf8Case{"overlong_slash", "a\xC0\xAF",
                  "CSV parse error: record 0 (line 1, field: 0, byte: 0): invalid utf-8: invalid "
+                 "UTF-8 in field 0 near byte index 1"},
+        // UTF-16 is no UTF-8 from its first byte on, whichever byte order, with a mark or not.
+        Utf8Case{"utf16_little_endian_with_mark", utf16(kUtf16Template, false, true),
+                 kFirstByteNotUtf8},
+        Utf8Case{"utf16_little_endian_without_mark", utf16(kUtf16Template, false, false),
+                 kFirstByteNotUtf8},
+        Utf8Case{"utf16_big_endian_with_mark", utf16(kUtf16Template, true, true),
+                 kFirstByteNotUtf8},
+        Utf8Case{"utf16_big_endian_without_mark", utf16(kUtf16Template, true, false),
+                 kFirstByteNotUtf8},
+        // ASCII in UTF-16 is UTF-8 with NUL bytes between; the first letter beyond ASCII is not.
+        Utf8Case{"utf16_ascii_then_more", utf16(u"ab,c\r\né", false, false),
+                 "CSV parse error: record 2 (line 3, field: 0, byte: 11): invalid utf-8: invalid "
                  "UTF-8 in field 0 near byte index 1"}),
     [](const auto& tested) { return std::string(tested.param.name); });
+
+// A reader that keeps a few fields reads past the others, quoted ones and line ends included,
+// and still counts them.
+TEST(CsvReader, KeepsTheFirstFieldsAndCountsAll) {
+  const std::string input = "a,b,c,\"d,\"\"e\r\n\",f\ng,h\n\"i\"\n,,,\n";
+  for (const std::size_t chunk : {std::size_t{1}, std::size_t{2}, std::size_t{8192}}) {
+    CsvReader reader(chunked_source(input, chunk), 2);
+    std::vector<std::pair<std::vector<std::string>, std::uint64_t>> seen;
+    CsvRecord record;
+    while (auto read = reader.read_record(record)) {
+      if (!*read) {
+        break;
+      }
+      seen.emplace_back(record.fields, record.field_count);
+    }
+    EXPECT_EQ(seen, (std::vector<std::pair<std::vector<std::string>, std::uint64_t>>{
+                        {{"a", "b"}, 5}, {{"g", "h"}, 2}, {{"i"}, 1}, {{"", ""}, 4}}))
+        << "chunk " << chunk;
+  }
+  CsvReader every_field(csv_text_source(input));
+  CsvRecord record;
+  ASSERT_TRUE(every_field.read_record(record).value_or(false));
+  EXPECT_EQ(record.fields, (std::vector<std::string>{"a", "b", "c", "d,\"e\r\n", "f"}));
+  EXPECT_EQ(record.field_count, 5U);
+}
+
+// A field that is not kept is checked as a kept one is; the first bad field of the record wins.
+TEST(CsvReader, FieldsNotKeptAreCheckedAsUtf8) {
+  const struct {
+    std::string input;
+    std::string error;
+  } cases[] = {
+      {"a,b,c,d,\xFF\n",
+       "CSV parse error: record 0 (line 1, field: 4, byte: 0): invalid utf-8: invalid UTF-8 in "
+       "field 4 near byte index 0"},
+      {"a,b,c,d\xC3,\xFE\n",
+       "CSV parse error: record 0 (line 1, field: 3, byte: 0): invalid utf-8: invalid UTF-8 in "
+       "field 3 near byte index 1"},
+      {"a,\xFF,c,\xFE\n",
+       "CSV parse error: record 0 (line 1, field: 1, byte: 0): invalid utf-8: invalid UTF-8 in "
+       "field 1 near byte index 0"},
+      {"ok\n\"x\",y,z,\"\xE4\xBD\"",
+       "CSV parse error: record 1 (line 2, field: 3, byte: 3): invalid utf-8: invalid UTF-8 in "
+       "field 3 near byte index 0"},
+  };
+  for (const auto& tested : cases) {
+    CsvReader reader(csv_text_source(tested.input), 3);
+    auto records = read_all(reader);
+    ASSERT_FALSE(records) << tested.input;
+    EXPECT_EQ(records.error(), tested.error);
+  }
+}
 
 TEST(CsvReader, PassesOnTheSourcesReadError) {
   int calls = 0;

@@ -28,6 +28,8 @@
 namespace quillet {
 namespace {
 
+using namespace std::string_literals;
+
 constexpr std::string_view kHeader = "触发词,描述,内容\n";
 
 class ImportFile : public ::testing::Test {
@@ -64,6 +66,20 @@ TEST_P(ImportFileError, AnswersTheMessage) {
 const std::string kLayoutError =
     "表格格式错误，请按模版格式导入（需要「触发词」「描述」「内容」三列）";
 
+// The template saved as UTF-16 by a spreadsheet: little-endian after its byte-order mark.
+std::string utf16_little_endian(std::u16string_view text) {
+  std::string bytes = "\xFF\xFE";
+  for (const char16_t unit : text) {
+    bytes += static_cast<char>(unit & 0xFF);
+    bytes += static_cast<char>(unit >> 8);
+  }
+  return bytes;
+}
+
+const std::string kUtf16HeaderError =
+    "读取表头失败: CSV parse error: record 0 (line 1, field: 0, byte: 0): invalid utf-8: invalid "
+    "UTF-8 in field 0 near byte index 0";
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, ImportFileError,
     ::testing::Values(
@@ -82,6 +98,13 @@ INSTANTIATE_TEST_SUITE_P(
                   "\xB4\xA5\xB7\xA2\xB4\xCA,\xC3\xE8\xCA\xF6,\xC4\xDA\xC8\xDD\r\na,b,c\r\n",
                   "读取表头失败: CSV parse error: record 0 (line 1, field: 0, byte: 0): invalid "
                   "utf-8: invalid UTF-8 in field 0 near byte index 0"},
+        ErrorCase{"utf16_with_mark", utf16_little_endian(u"触发词,描述,内容\r\na,b,c\r\n"),
+                  kUtf16HeaderError},
+        ErrorCase{"utf16_without_mark",
+                  utf16_little_endian(u"触发词,描述,内容\r\na,b,c\r\n").substr(2),
+                  kUtf16HeaderError},
+        ErrorCase{"nul_bytes_in_the_header", "触发词\0,描述,内容\n"s,
+                  "表格格式错误：第 1 列应为「触发词」，实际为「触发词\0」"s},
         ErrorCase{"bad_data_row_drops_all", std::string(kHeader) + "a,b,c\nd,e,f\xFF\n",
                   "读取数据行失败: CSV parse error: record 2 (line 3, field: 2, byte: 30): "
                   "invalid utf-8: invalid UTF-8 in field 2 near byte index 1"}),
@@ -201,6 +224,37 @@ TEST_F(ImportFile, KeepsRowsByTheRules) {
                                          {"abc", "again", "same new trigger twice"}}));
   EXPECT_EQ(log.lines(), (std::vector<testing::LoggedLine>{{log::Level::Info, "app_lib::io",
                                                             "📥 解析完成: " + path() + " → 4 条"}}));
+}
+
+// Hostile files that are still template files read by the same rules: NUL bytes are text, line
+// ends of every kind mix, a byte-order mark after the start is text (two exports pasted into
+// one keep the second header as a row, its trigger beginning with U+FEFF, which is no blank),
+// and the end of the file closes a quote left open.
+TEST_F(ImportFile, HostileTemplateFilesReadByTheRules) {
+  const std::string nul(1, '\0');
+  const struct {
+    const char* name;
+    std::string bytes;
+    std::vector<CsvItem> rows;
+  } cases[] = {
+      {"nul_bytes",
+       std::string(kHeader) + "a" + nul + "b," + nul + ",\"c" + nul + "\"\n" + nul + "\n" + nul +
+           ",\"d\"" + nul + ",e\n",
+       {{"a" + nul + "b", nul, "c" + nul}, {nul, "d" + nul, "e"}}},
+      {"mixed_line_ends",
+       "触发词,描述,内容\ra,b,c\nd,e,\"f\rg\"\r\nh,i,j\r\r\n",
+       {{"a", "b", "c"}, {"d", "e", "f\rg"}, {"h", "i", "j"}}},
+      {"two_exports_pasted_together",
+       "\xEF\xBB\xBF" + std::string(kHeader) + "a,b,c\n\xEF\xBB\xBF" + std::string(kHeader) +
+           "d,e,f\n",
+       {{"a", "b", "c"}, {"\uFEFF触发词", "描述", "内容"}, {"d", "e", "f"}}},
+      {"ends_inside_quotes", std::string(kHeader) + "a,b,\"c\nd,e,f\n", {{"a", "b", "c\nd,e,f\n"}}},
+  };
+  for (const auto& tested : cases) {
+    auto rows = parse(tested.bytes);
+    ASSERT_TRUE(rows) << tested.name << ": " << rows.error();
+    EXPECT_EQ(*rows, tested.rows) << tested.name;
+  }
 }
 
 TEST(ImportRoundTrip, ExportedFileReadsBackTheSameRows) {

@@ -3,6 +3,10 @@
 #include <brotli/encode.h>
 #include <gtest/gtest.h>
 
+#include <map>
+#include <set>
+#include <sstream>
+
 #include "lib/page_assets.hpp"
 
 namespace quillet {
@@ -61,6 +65,7 @@ struct BridgeCase {
   int status;
   const char* content_type;
   const char* answer;
+  bool carries_policy = false;
 };
 
 class PageBridge : public ::testing::TestWithParam<BridgeCase> {};
@@ -72,6 +77,7 @@ TEST_P(PageBridge, Answers) {
   EXPECT_EQ(response.status, c.status);
   EXPECT_EQ(response.content_type, c.content_type);
   EXPECT_EQ(response.body, c.answer);
+  EXPECT_EQ(!response.content_security_policy.empty(), c.carries_policy);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -95,20 +101,57 @@ INSTANTIATE_TEST_SUITE_P(
                       BridgeCase{"commands_need_post", "GET", "/ipc/get_snippets", "", 404,
                                  "text/plain; charset=utf-8", "Not Found"},
                       BridgeCase{"index", "GET", "/index.html", "", 200, "text/html; charset=utf-8",
-                                 "<!doctype html><p>页</p>"},
+                                 "<!doctype html><p>页</p>", true},
                       BridgeCase{"root_is_the_index", "GET", "/", "", 200,
-                                 "text/html; charset=utf-8", "<!doctype html><p>页</p>"},
+                                 "text/html; charset=utf-8", "<!doctype html><p>页</p>", true},
                       BridgeCase{"script", "GET", "/assets/index-1.js", "", 200,
-                                 "text/javascript; charset=utf-8", "console.log(1)"},
+                                 "text/javascript; charset=utf-8", "console.log(1)", true},
                       BridgeCase{"style_sheet", "GET", "/assets/index-1.css", "", 200,
-                                 "text/css; charset=utf-8", "p{color:red}"},
+                                 "text/css; charset=utf-8", "p{color:red}", true},
                       BridgeCase{"empty_file", "GET", "/assets/empty.txt", "", 200,
-                                 "text/plain; charset=utf-8", ""},
+                                 "text/plain; charset=utf-8", "", true},
                       BridgeCase{"missing_asset", "GET", "/assets/none.js", "", 404,
                                  "text/plain; charset=utf-8", "Not Found"},
                       BridgeCase{"no_walking_out", "GET", "/assets/../index.html", "", 404,
                                  "text/plain; charset=utf-8", "Not Found"}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
+
+// The policy's directives, each with its sources: "script-src 'self'" -> {"script-src",
+// {"'self'"}}.
+std::map<std::string, std::set<std::string>> directives_of(const std::string& policy) {
+  std::map<std::string, std::set<std::string>> directives;
+  std::istringstream parts(policy);
+  std::string part;
+  while (std::getline(parts, part, ';')) {
+    std::istringstream words(part);
+    std::string name;
+    words >> name;
+    std::set<std::string> sources;
+    for (std::string source; words >> source;) {
+      sources.insert(source);
+    }
+    EXPECT_FALSE(directives.contains(name)) << name << " given twice";
+    directives[name] = sources;
+  }
+  return directives;
+}
+
+TEST(PagePolicy, ScriptOnlyFromThePageAndNothingElseLeavesItWhileContentStaysShown) {
+  const PageResponse index =
+      answer_page_request(PageRequest{"GET", "/", ""}, page().table, &fake_commands);
+  auto directives = directives_of(index.content_security_policy);
+  using Sources = std::set<std::string>;
+  // No inline script, no handler attributes, no eval: only the page's own files.
+  EXPECT_EQ(directives["script-src"], Sources{"'self'"});
+  EXPECT_EQ(directives["default-src"], Sources{"'self'"});
+  EXPECT_EQ(directives["connect-src"], Sources{"'self'"});
+  for (const char* closed : {"object-src", "frame-src", "frame-ancestors", "base-uri"}) {
+    EXPECT_EQ(directives[closed], Sources{"'none'"}) << closed;
+  }
+  // Snippet content keeps its inline styles and its pictures in data: URLs.
+  EXPECT_TRUE(directives["style-src"].contains("'unsafe-inline'"));
+  EXPECT_TRUE(directives["img-src"].contains("data:"));
+}
 
 TEST(PageAssets, DamagedDataIsAnErrorNotAPage) {
   const unsigned char junk[] = {0xff, 0x00, 0x12, 0x34};

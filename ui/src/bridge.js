@@ -1,14 +1,48 @@
-// The page's one road to the native program: a named command with a JSON argument object.
+// The page's one road to the native program: a named command with a JSON argument object, posted
+// to the page's own origin (the program's scheme on Linux, its loopback server on Windows).
 // Resolves with the command's JSON answer; rejects with the error text as a plain string.
 import { AnswerReader } from './answer-reader.js'
 
+// The Windows program opens the page with this run's secret in the address's fragment, which no
+// request carries. The page takes it out of the address at once, also when the address is opened
+// again in the same tab, and sends it with every command; the tab's session storage keeps it for
+// a reload.
+const KEY_FRAGMENT = /^#key=([0-9a-f]+)$/
+const KEY_STORAGE = 'quillet_key'
+const KEY_HEADER = 'X-Quillet-Key'
+
+function takeKey() {
+  const found = KEY_FRAGMENT.exec(globalThis.location?.hash ?? '')
+  if (found) {
+    history.replaceState(history.state, '', location.pathname + location.search)
+    try {
+      sessionStorage.setItem(KEY_STORAGE, found[1])
+    } catch {
+      // Without storage the key still serves until a reload.
+    }
+    return found[1]
+  }
+  try {
+    return globalThis.sessionStorage?.getItem(KEY_STORAGE) ?? null
+  } catch {
+    return null
+  }
+}
+
+let key = takeKey()
+globalThis.addEventListener?.('hashchange', () => {
+  key = takeKey()
+})
+
 export async function invoke(name, args = {}) {
+  const headers = { 'Content-Type': 'application/json' }
+  if (key) headers[KEY_HEADER] = key
   let response
   const reader = new AnswerReader()
   try {
-    response = await fetch(`quillet://localhost/ipc/${encodeURIComponent(name)}`, {
+    response = await fetch(`/ipc/${encodeURIComponent(name)}`, {
       method: 'POST',
-      headers: { 'Content-Type': 'application/json' },
+      headers,
       body: JSON.stringify(args),
     })
     await readBody(response, reader)

@@ -39,6 +39,73 @@ std::string item_path(std::string_view indicator_id) {
   return path;
 }
 
+// The indicator, with the tooltip that the library's own XEmbed fallback lacks: a tray that
+// embeds the icon (tint2, lxpanel) showed no hover text, while status-notifier hosts show the
+// title. The fallback icon is the library's; this only gives it the tooltip, whenever the library
+// makes one, and keeps it up to date.
+struct TooltipIndicator {
+  AppIndicator parent;
+  gchar* tooltip;
+  GtkStatusIcon* fallback_icon;  // while the library shows the fallback, which it owns
+};
+
+struct TooltipIndicatorClass {
+  AppIndicatorClass parent_class;
+};
+
+G_DEFINE_TYPE(TooltipIndicator, tooltip_indicator, APP_INDICATOR_TYPE)
+
+TooltipIndicator* as_tooltip_indicator(AppIndicator* indicator) {
+  return G_TYPE_CHECK_INSTANCE_CAST(indicator, tooltip_indicator_get_type(), TooltipIndicator);
+}
+
+void show_tooltip(TooltipIndicator* self) {
+  if (self->fallback_icon != nullptr) {
+    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+    gtk_status_icon_set_tooltip_text(self->fallback_icon, self->tooltip);
+    G_GNUC_END_IGNORE_DEPRECATIONS
+  }
+}
+
+GtkStatusIcon* tooltip_indicator_fallback(AppIndicator* indicator) {
+  GtkStatusIcon* icon = APP_INDICATOR_CLASS(tooltip_indicator_parent_class)->fallback(indicator);
+  TooltipIndicator* self = as_tooltip_indicator(indicator);
+  self->fallback_icon = icon;
+  show_tooltip(self);
+  return icon;
+}
+
+void tooltip_indicator_unfallback(AppIndicator* indicator, GtkStatusIcon* icon) {
+  as_tooltip_indicator(indicator)->fallback_icon = nullptr;
+  APP_INDICATOR_CLASS(tooltip_indicator_parent_class)->unfallback(indicator, icon);
+}
+
+void tooltip_indicator_finalize(GObject* object) {
+  g_free(as_tooltip_indicator(APP_INDICATOR(object))->tooltip);
+  G_OBJECT_CLASS(tooltip_indicator_parent_class)->finalize(object);
+}
+
+void tooltip_indicator_class_init(TooltipIndicatorClass* klass) {
+  G_OBJECT_CLASS(klass)->finalize = &tooltip_indicator_finalize;
+  APP_INDICATOR_CLASS(klass)->fallback = &tooltip_indicator_fallback;
+  APP_INDICATOR_CLASS(klass)->unfallback = &tooltip_indicator_unfallback;
+}
+
+void tooltip_indicator_init(TooltipIndicator* self) {
+  self->tooltip = nullptr;
+  self->fallback_icon = nullptr;
+}
+
+// The hover text: the indicator's title, which status-notifier hosts show, and the fallback
+// icon's tooltip.
+void show_hover_text(AppIndicator* indicator, const std::string& text) {
+  app_indicator_set_title(indicator, text.c_str());
+  TooltipIndicator* self = as_tooltip_indicator(indicator);
+  g_free(self->tooltip);
+  self->tooltip = g_strdup(text.c_str());
+  show_tooltip(self);
+}
+
 void on_item_activate(GtkMenuItem* /*item*/, gpointer data) {
   const auto* click = static_cast<const ItemClick*>(data);
   if (*click->handler) {
@@ -75,7 +142,7 @@ class RegisteredIndicator {
   RegisteredIndicator(const RegisteredIndicator&) = delete;
   RegisteredIndicator& operator=(const RegisteredIndicator&) = delete;
 
-  void set_title(const std::string& text) { app_indicator_set_title(indicator_, text.c_str()); }
+  void set_hover_text(const std::string& text) { show_hover_text(indicator_, text); }
 
  private:
   void expect_registration() {
@@ -200,7 +267,7 @@ class AppIndicatorIcon final : public TrayIcon {
         nullptr, G_PRIORITY_DEFAULT,
         [](gpointer data) -> gboolean {
           auto* pending = static_cast<Change*>(data);
-          pending->indicator->set_title(pending->text);
+          pending->indicator->set_hover_text(pending->text);
           return G_SOURCE_REMOVE;
         },
         new Change{indicator_, std::string(text)},
@@ -254,14 +321,15 @@ Result<std::shared_ptr<TrayIcon>> AppIndicatorTrayFactory::create(TrayIconSpec s
   }
   gtk_widget_show_all(menu);
 
-  AppIndicator* indicator =
-      app_indicator_new_with_path(indicator_id_.c_str(), kIconName,
-                                  APP_INDICATOR_CATEGORY_APPLICATION_STATUS, image_folder_.c_str());
+  // "ApplicationStatus": the status-notifier category of APP_INDICATOR_CATEGORY_APPLICATION_STATUS.
+  auto* indicator = static_cast<AppIndicator*>(g_object_new(
+      tooltip_indicator_get_type(), "id", indicator_id_.c_str(), "category", "ApplicationStatus",
+      "icon-name", kIconName, "icon-theme-path", image_folder_.c_str(), nullptr));
   if (indicator == nullptr) {
     g_object_unref(menu);
     return failure("cannot create the tray icon");
   }
-  app_indicator_set_title(indicator, spec.tooltip.c_str());
+  show_hover_text(indicator, spec.tooltip);
   app_indicator_set_menu(indicator, GTK_MENU(menu));
   app_indicator_set_status(indicator, APP_INDICATOR_STATUS_ACTIVE);
   auto registered =

@@ -1,7 +1,8 @@
 // The tray icon as an Ayatana AppIndicator (a status-notifier item, falling back to an XEmbed
-// icon by itself) with a GTK menu. The indicator has no tooltip; the hover text is its title,
-// which is what hosts show. The item is registered with the desktop's watcher from here when the
-// library's own registration did not happen or was turned down.
+// icon by itself) with a GTK menu. The indicator has no tooltip: the hover text is its title,
+// which is what status-notifier hosts show, and the tooltip of its XEmbed fallback icon. The item
+// is registered with the desktop's watcher from here when the library's own registration did not
+// happen or was turned down.
 #pragma once
 
 #include <filesystem>

@@ -44,12 +44,16 @@ std::string read_body(WebKitURISchemeRequest* request) {
 void finish(WebKitURISchemeRequest* request, PageResponse response) {
   // A body made as it is sent has no length yet.
   const gint64 size = response.more ? -1 : static_cast<gint64>(response.body.size());
-  GInputStream* stream = page_body_stream(std::move(response));
+  GInputStream* stream = page_body_stream(std::move(response.body), std::move(response.more));
   WebKitURISchemeResponse* answer = webkit_uri_scheme_response_new(stream, size);
   webkit_uri_scheme_response_set_status(answer, static_cast<guint>(response.status), nullptr);
   webkit_uri_scheme_response_set_content_type(answer, response.content_type.c_str());
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
   soup_message_headers_append(headers, "Cache-Control", "no-store");
+  if (!response.content_security_policy.empty()) {
+    soup_message_headers_append(headers, "Content-Security-Policy",
+                                response.content_security_policy.c_str());
+  }
   webkit_uri_scheme_response_set_http_headers(answer, headers);
   webkit_uri_scheme_request_finish_with_response(request, answer);
   g_object_unref(answer);
@@ -201,7 +205,7 @@ void GtkMainWindow::answer_scheme_request(WebKitURISchemeRequest* request, gpoin
   // The page's own documents are loaded before the page has a URI; commands come only from it.
   const bool command = verb == "POST";
   if (!own_host || (command && !window->request_is_from_own_page(request))) {
-    finish(request, PageResponse{403, "text/plain; charset=utf-8", "Forbidden"});
+    finish(request, PageResponse{403, "text/plain; charset=utf-8", "Forbidden", {}});
     return;
   }
   const std::string body = command ? read_body(request) : std::string();

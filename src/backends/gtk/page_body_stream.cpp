@@ -12,7 +12,7 @@ namespace {
 struct Body {
   std::string part;  // made and not read yet from `at` on
   std::size_t at = 0;
-  std::function<Result<bool>(std::string& out)> more;
+  PageBodyMore more;
 };
 
 struct BodyStream {
@@ -117,10 +117,10 @@ void body_stream_init(BodyStream* stream) {
 
 }  // namespace
 
-GInputStream* page_body_stream(PageResponse response) {
+GInputStream* page_body_stream(std::string body, PageBodyMore more) {
   auto* stream = static_cast<BodyStream*>(g_object_new(body_stream_get_type(), nullptr));
-  stream->body->part = std::move(response.body);
-  stream->body->more = std::move(response.more);
+  stream->body->part = std::move(body);
+  stream->body->more = std::move(more);
   return G_INPUT_STREAM(stream);
 }
 

@@ -8,6 +8,7 @@
 #include <gio/gio.h>
 
 #include <cstddef>
+#include <string>
 
 #include "platform/page_request.hpp"
 
@@ -16,8 +17,8 @@ namespace quillet {
 // The most a read gives.
 inline constexpr std::size_t kPageBodyReadBytes = 3584;
 
-// A stream of the response's body, then of what its `more` makes. A failure of `more` is the
+// A stream of a response's body, then of what its `more` makes. A failure of `more` is the
 // stream's read error. The caller owns the reference.
-GInputStream* page_body_stream(PageResponse response);
+GInputStream* page_body_stream(std::string body, PageBodyMore more);
 
 }  // namespace quillet

@@ -16,7 +16,7 @@
 #include "app/app_config.hpp"
 #include "backends/gtk/appindicator_tray.hpp"
 #include "backends/gtk/desktop_tray_host.hpp"
-#include "backends/gtk/embedded_plug_maps.hpp"
+#include "backends/gtk/embedded_plug_updates.hpp"
 #include "backends/gtk/glib_log.hpp"
 #include "backends/gtk/gtk_dialogs.hpp"
 #include "backends/gtk/gtk_main_window.hpp"
@@ -143,7 +143,7 @@ class LinuxSystem final : public System {
     if (!gtk_init_check(nullptr, nullptr)) {
       return failure("cannot open the display");
     }
-    balance_embedded_plug_maps();
+    balance_embedded_plug_updates();
     end_with_the_display([](const char* display) {
       log::error(log::kTargetApp, "⚠️ 与 X 服务器 {} 的连接已断开，程序退出",
                  display);
@@ -172,6 +172,10 @@ class LinuxSystem final : public System {
   std::shared_ptr<Window> make_main_window(const MainWindowOptions& options,
                                            PageRequestHandler answer_page) override {
     window_ = std::make_shared<GtkMainWindow>(options, std::move(answer_page));
+    if (options.visible) {
+      (void)window_->show();
+      (void)window_->set_focus();
+    }
     return window_;
   }
 

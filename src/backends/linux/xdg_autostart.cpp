@@ -164,7 +164,10 @@ Status XdgAutostart::enable() {
   if (auto created = files::create_folders(folder_); !created) {
     return failure(created.error());
   }
+  // TryExec lets the session skip the entry once the program is gone (its package removed),
+  // instead of failing to start it at every login.
   const std::string entry = "[Desktop Entry]\nType=Application\nName=" + product_name_ +
+                            "\nTryExec=" + escape_string_value(executable_.string()) +
                             "\nExec=" + desktop_exec_value(executable_, arguments_) +
                             "\nTerminal=false\nX-GNOME-Autostart-enabled=true\n";
   // Durably replaced, so that a crash leaves the old entry or the new one, never half of one.

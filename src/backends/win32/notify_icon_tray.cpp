@@ -10,6 +10,7 @@
 #include <string>
 #include <utility>
 
+#include "backends/win32/tray_icon_image.hpp"
 #include "base/os_error.hpp"
 #include "base/wide_text.hpp"
 #include "log/logging.hpp"
@@ -22,58 +23,6 @@ constexpr UINT kIconMessage = WM_APP + 1;
 constexpr UINT kIconId = 1;
 constexpr wchar_t kWindowClass[] = L"com.quillet.app-tray";
 
-// A 32-bit colour bitmap with alpha and an empty mask: the system draws the alpha.
-Result<HICON> icon_from_rgba(std::span<const unsigned char> rgba, int size) {
-  const auto pixels = static_cast<std::size_t>(size) * static_cast<std::size_t>(size);
-  if (size <= 0 || rgba.size() != pixels * 4) {
-    return failure("the tray image is not a square of RGBA pixels");
-  }
-  BITMAPV5HEADER header{};
-  header.bV5Size = sizeof header;
-  header.bV5Width = size;
-  header.bV5Height = -size;  // rows from the top
-  header.bV5Planes = 1;
-  header.bV5BitCount = 32;
-  header.bV5Compression = BI_BITFIELDS;
-  header.bV5RedMask = 0x00FF0000;
-  header.bV5GreenMask = 0x0000FF00;
-  header.bV5BlueMask = 0x000000FF;
-  header.bV5AlphaMask = 0xFF000000;
-  void* bits = nullptr;
-  HDC screen = GetDC(nullptr);
-  HBITMAP color = CreateDIBSection(screen, reinterpret_cast<const BITMAPINFO*>(&header),
-                                   DIB_RGB_COLORS, &bits, nullptr, 0);
-  ReleaseDC(nullptr, screen);
-  if (color == nullptr || bits == nullptr) {
-    return failure(last_os_error_text());
-  }
-  auto* bgra = static_cast<unsigned char*>(bits);
-  for (std::size_t i = 0; i < pixels; ++i) {
-    bgra[4 * i + 0] = rgba[4 * i + 2];
-    bgra[4 * i + 1] = rgba[4 * i + 1];
-    bgra[4 * i + 2] = rgba[4 * i + 0];
-    bgra[4 * i + 3] = rgba[4 * i + 3];
-  }
-  // Monochrome rows are padded to 16 bits.
-  const std::vector<unsigned char> mask_bits(
-      static_cast<std::size_t>((size + 15) / 16 * 2) * static_cast<std::size_t>(size), 0);
-  HBITMAP mask = CreateBitmap(size, size, 1, 1, mask_bits.data());
-  ICONINFO info{};
-  info.fIcon = TRUE;
-  info.hbmMask = mask;
-  info.hbmColor = color;
-  HICON icon = mask != nullptr ? CreateIconIndirect(&info) : nullptr;
-  const std::string error = icon == nullptr ? last_os_error_text() : std::string();
-  DeleteObject(color);
-  if (mask != nullptr) {
-    DeleteObject(mask);
-  }
-  if (icon == nullptr) {
-    return failure(error);
-  }
-  return icon;
-}
-
 void copy_tip(NOTIFYICONDATAW& data, std::string_view text) {
   const std::wstring wide = utf8_to_wide(text);
   const std::size_t units = std::min(wide.size(), std::size(data.szTip) - 1);
@@ -85,8 +34,14 @@ void copy_tip(NOTIFYICONDATAW& data, std::string_view text) {
 
 class NotifyIcon final : public TrayIcon {
  public:
-  NotifyIcon(TrayIconSpec spec, HWND window, HICON icon, HMENU menu)
-      : spec_(std::move(spec)), window_(window), icon_(icon), menu_(menu) {
+  NotifyIcon(TrayIconSpec spec, HWND window, HICON icon, int icon_size, HMENU menu)
+      : spec_(std::move(spec)),
+        // Kept for the icons of other scales: the spec's image need not outlive the call.
+        pixels_(spec_.rgba.begin(), spec_.rgba.end()),
+        window_(window),
+        icon_(icon),
+        icon_size_(icon_size),
+        menu_(menu) {
     data_.cbSize = sizeof data_;
     data_.hWnd = window_;
     data_.uID = kIconId;
@@ -94,6 +49,7 @@ class NotifyIcon final : public TrayIcon {
     data_.uCallbackMessage = kIconMessage;
     data_.hIcon = icon_;
     copy_tip(data_, spec_.tooltip);
+    show_as_window_icon();
   }
   NotifyIcon(const NotifyIcon&) = delete;
   NotifyIcon& operator=(const NotifyIcon&) = delete;
@@ -106,9 +62,10 @@ class NotifyIcon final : public TrayIcon {
 
   // False while there is no taskbar to take it. The taskbar's announcement can also come while
   // it still shows the icon (Windows sends it when the screen's scale changes): the add is then
-  // refused, and a change tells that the icon is there.
+  // refused, and a change tells that the icon is there, in the size the new scale asks for.
   bool add() {
     std::lock_guard guard(lock_);
+    fit_icon_to_scale();
     shown_ = Shell_NotifyIconW(NIM_ADD, &data_) != FALSE ||
              Shell_NotifyIconW(NIM_MODIFY, &data_) != FALSE;
     return shown_;
@@ -158,9 +115,33 @@ class NotifyIcon final : public TrayIcon {
   }
 
  private:
+  // The window's small icon is the tray's: what a look at the window shows.
+  void show_as_window_icon() {
+    SendMessageW(window_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon_));
+  }
+
+  void fit_icon_to_scale() {
+    const int wanted = notification_icon_size(window_);
+    if (wanted == icon_size_) {
+      return;
+    }
+    Result<HICON> resized = icon_from_rgba(pixels_, spec_.size, wanted);
+    if (!resized) {
+      return;  // the icon of the earlier scale is still better than none
+    }
+    HICON earlier = icon_;
+    icon_ = *resized;
+    icon_size_ = wanted;
+    data_.hIcon = icon_;
+    show_as_window_icon();
+    DestroyIcon(earlier);
+  }
+
   TrayIconSpec spec_;
+  std::vector<unsigned char> pixels_;
   HWND window_;
   HICON icon_;
+  int icon_size_;
   HMENU menu_;
   std::mutex lock_;
   NOTIFYICONDATAW data_{};
@@ -213,6 +194,13 @@ Result<HWND> create_tray_window() {
   if (window == nullptr) {
     return failure(last_os_error_text());
   }
+  // Explorer runs with normal rights: an elevated copy hears its restart only through this
+  // opening of the message filter. Wine has no such filter.
+  if (const UINT announcement = taskbar_created_message();
+      announcement != 0 &&
+      ChangeWindowMessageFilterEx(window, announcement, MSGFLT_ALLOW, nullptr) == FALSE) {
+    log::warn(kShellTarget, "tray: a restarted taskbar cannot reach it: {}", last_os_error_text());
+  }
   return window;
 }
 
@@ -241,23 +229,23 @@ Result<HMENU> create_menu(const std::vector<TrayMenuItem>& items) {
 }  // namespace
 
 Result<std::shared_ptr<TrayIcon>> NotifyIconTrayFactory::create(TrayIconSpec spec) {
-  (void)taskbar_created_message();
   Result<HMENU> menu = create_menu(spec.menu);
   if (!menu) {
     return failure(menu.error());
   }
-  Result<HICON> image = icon_from_rgba(spec.rgba, spec.size);
-  if (!image) {
-    DestroyMenu(*menu);
-    return failure(image.error());
-  }
   Result<HWND> window = create_tray_window();
   if (!window) {
-    DestroyIcon(*image);
     DestroyMenu(*menu);
     return failure(window.error());
   }
-  auto icon = std::make_shared<NotifyIcon>(std::move(spec), *window, *image, *menu);
+  const int icon_size = notification_icon_size(*window);
+  Result<HICON> image = icon_from_rgba(spec.rgba, spec.size, icon_size);
+  if (!image) {
+    DestroyWindow(*window);
+    DestroyMenu(*menu);
+    return failure(image.error());
+  }
+  auto icon = std::make_shared<NotifyIcon>(std::move(spec), *window, *image, icon_size, *menu);
   SetWindowLongPtrW(*window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(icon.get()));
   if (!icon->add()) {
     // The taskbar is not up yet (a start with the session can come first); it announces itself.

@@ -6,10 +6,12 @@
 
 #include "base/os_error.hpp"
 #include "base/wide_text.hpp"
+#include "log/logging.hpp"
 
 namespace quillet {
 namespace {
 
+constexpr std::string_view kShellTarget = "shell";
 constexpr auto kWindowPoll = std::chrono::milliseconds(20);
 // A first copy that hangs must not keep a later launch from ending.
 constexpr UINT kSendTimeoutMs = 5000;
@@ -26,6 +28,12 @@ LRESULT CALLBACK instance_window_procedure(HWND window, UINT message, WPARAM w_p
     const std::string_view text(static_cast<const char*>(data->lpData), data->cbData);
     owner->hear(decode_hand_over(text));
     return TRUE;
+  }
+  if (message == WM_CLOSE) {
+    // Someone asks the program to end (the setup program, before it replaces the program's
+    // file): the thread's loop ends, and with it the program.
+    PostQuitMessage(0);
+    return 0;
   }
   return DefWindowProcW(window, message, w_param, l_param);
 }
@@ -50,9 +58,22 @@ void send_hand_over(HWND window, std::string_view text) {
   // A command line holds at most 32767 units, so the text always fits.
   data.cbData = static_cast<DWORD>(text.size());
   data.lpData = const_cast<char*>(text.data());
+  // The launch the user just started may give the foreground away; the running copy may not take
+  // it by itself, and it brings the page's window forward for this launch.
+  DWORD first_process = 0;
+  GetWindowThreadProcessId(window, &first_process);
+  if (first_process != 0) {
+    AllowSetForegroundWindow(first_process);
+  }
   DWORD_PTR answer = 0;
-  SendMessageTimeoutW(window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data), SMTO_ABORTIFHUNG,
-                      kSendTimeoutMs, &answer);
+  if (SendMessageTimeoutW(window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data), SMTO_ABORTIFHUNG,
+                          kSendTimeoutMs, &answer) == 0) {
+    // Hung, gone, or out of reach (an elevated copy that lets no message of a lower one through).
+    log::warn(kShellTarget, "single instance: the running copy could not be told: {}",
+              last_os_error_text());
+  } else if (answer != TRUE) {
+    log::warn(kShellTarget, "single instance: the running copy did not take the hand-over");
+  }
 }
 
 Result<HWND> create_instance_window(const std::wstring& class_name, const std::wstring& title) {
@@ -71,6 +92,12 @@ Result<HWND> create_instance_window(const std::wstring& class_name, const std::w
                       WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, module, nullptr);
   if (window == nullptr) {
     return failure(last_os_error_text());
+  }
+  // An elevated copy hears a later launch of normal rights only through this opening of its
+  // message filter. Wine has no such filter.
+  if (ChangeWindowMessageFilterEx(window, WM_COPYDATA, MSGFLT_ALLOW, nullptr) == FALSE) {
+    log::warn(kShellTarget, "single instance: later launches of lower rights cannot reach it: {}",
+              last_os_error_text());
   }
   return window;
 }
@@ -118,11 +145,16 @@ Result<InstanceClaim> claim_instance(std::string_view identifier, std::string_vi
   const std::wstring title = base + L"-siw";
 
   HANDLE mutex = CreateMutexW(nullptr, FALSE, mutex_name.c_str());
-  if (mutex == nullptr) {
-    return failure(last_os_error_text());
+  const DWORD made = GetLastError();
+  // A copy running elevated made the mutex with rights that one of normal rights lacks: it is
+  // there all the same.
+  if (mutex == nullptr && made != ERROR_ACCESS_DENIED) {
+    return failure(os_error_text(static_cast<int>(made)));
   }
-  if (GetLastError() == ERROR_ALREADY_EXISTS) {
-    CloseHandle(mutex);
+  if (mutex == nullptr || made == ERROR_ALREADY_EXISTS) {
+    if (mutex != nullptr) {
+      CloseHandle(mutex);
+    }
     if (HWND first = find_instance_window(class_name, title, window_wait)) {
       send_hand_over(first, hand_over);
       return InstanceClaim{HandedOver{}};

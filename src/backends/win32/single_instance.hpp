@@ -2,7 +2,8 @@
 // ("<identifier>-sim") and a hidden window of the class "<identifier>-sic" titled
 // "<identifier>-siw". A later launch finds the mutex, sends that window one WM_COPYDATA with its
 // working folder and arguments, and ends; the first copy hears it on the thread that made the
-// window.
+// window. WM_CLOSE sent to that window ends that thread's message loop: how the setup program
+// asks a running copy to end.
 #pragma once
 
 #include <chrono>

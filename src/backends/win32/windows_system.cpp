@@ -1,8 +1,8 @@
 // Windows: known folders, the Run value, a named mutex with a hidden window for the single
 // instance, low-level hooks, SendInput and the clipboard for expansion, the notification area
-// for the tray, and the thread's message loop. The page would need WebView2, whose SDK and
-// runtime this build does not have, so there is no window "main": setup skips every step on it,
-// and a later launch hands over to a first copy that shows nothing.
+// for the tray, the common file dialogs, and the thread's message loop. The window "main" is the
+// page in a browser's app window, served over loopback HTTP (browser_page_window.hpp): WebView2,
+// the system's own page host, has neither SDK nor runtime where this program is built and tested.
 #include <windows.h>
 
 #include <chrono>
@@ -13,6 +13,8 @@
 #include <variant>
 
 #include "app/app_config.hpp"
+#include "backends/win32/browser_page_window.hpp"
+#include "backends/win32/common_file_dialogs.hpp"
 #include "backends/win32/known_folders.hpp"
 #include "backends/win32/low_level_input_hook.hpp"
 #include "backends/win32/notify_icon_tray.hpp"
@@ -22,6 +24,7 @@
 #include "backends/win32/single_instance.hpp"
 #include "backends/win32/thread_sleep.hpp"
 #include "backends/win32/win32_clipboard.hpp"
+#include "base/wide_text.hpp"
 #include "platform/system.hpp"
 
 namespace quillet {
@@ -65,8 +68,9 @@ class WindowsSystem final : public System {
     return InstanceRole{std::make_unique<UnreachedInstance>()};
   }
 
-  // No dialogs: only the page would open them.
   Status add_shell_services(App& app, const std::vector<std::string>& launch_arguments) override {
+    app.dialogs = std::make_shared<CommonFileDialogs>(
+        [this]() -> HWND { return window_ ? window_->page_window() : nullptr; });
     Result<std::wstring> executable = running_executable_path();
     if (!executable) {
       return failure("cannot find the program's own executable: " + executable.error());
@@ -88,11 +92,15 @@ class WindowsSystem final : public System {
   // The notification area is always there; Explorer's restarts are the tray's own affair.
   std::shared_ptr<TrayHost> tray_host() override { return nullptr; }
 
-  bool hosts_page() const override { return false; }
+  bool hosts_page() const override { return true; }
 
-  std::shared_ptr<Window> make_main_window(const MainWindowOptions& /*options*/,
-                                           PageRequestHandler /*answer_page*/) override {
-    return nullptr;
+  // Not opened at once, whatever the options say: a browser window made only for setup to close
+  // it would start the server and the browser at every start for nothing.
+  std::shared_ptr<Window> make_main_window(const MainWindowOptions& options,
+                                           PageRequestHandler answer_page) override {
+    window_ = std::make_shared<BrowserPageWindow>(options, std::move(answer_page),
+                                                  options.data_folder.parent_path() / "page-port");
+    return window_;
   }
 
   void run(std::function<void()> ready) override {
@@ -107,9 +115,13 @@ class WindowsSystem final : public System {
   }
 
   // A windowed program has no console: the text reaches standard error only when whoever started
-  // it gave the program one (a terminal under Wine, a redirection).
+  // it gave the program one (a terminal under Wine, a redirection). Started from Explorer it has
+  // none, so the same text is also shown in a message box, which the user answers.
   void report_failure(std::string_view text) override {
     std::fprintf(stderr, "%.*s\n", static_cast<int>(text.size()), text.data());
+    std::fflush(stderr);
+    MessageBoxW(nullptr, utf8_to_wide(text).c_str(), utf8_to_wide(kProductName).c_str(),
+                MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
   }
 
  private:
@@ -122,6 +134,7 @@ class WindowsSystem final : public System {
   }
 
   std::shared_ptr<NotifyIconTrayFactory> tray_ = std::make_shared<NotifyIconTrayFactory>();
+  std::shared_ptr<BrowserPageWindow> window_;
 };
 
 }  // namespace

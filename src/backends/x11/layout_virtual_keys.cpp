@@ -4,9 +4,11 @@
 
 #include <memory>
 #include <optional>
+#include <span>
 
 #include "backends/x11/unshifted_keysym.hpp"
 #include "backends/x11/virtual_key_mapping.hpp"
+#include "backends/x11/windows_oem_keys.hpp"
 
 namespace quillet::x11 {
 namespace {
@@ -47,17 +49,31 @@ bool is_latin_letter(char32_t c) {
   return c >= U'a' && c <= U'z';
 }
 
-// The key the character names, where it names one.
-std::optional<std::uint16_t> key_by_symbol(char32_t c, std::uint16_t at_position) {
+// The key of a character key that types c unshifted, where that decides it: a letter or digit
+// names its key; a punctuation key is named by Windows' table of the layout where that is known,
+// else by the mark it types.
+std::optional<std::uint16_t> decided_key(char32_t c, unsigned keycode,
+                                         std::span<const OemKey> windows_table) {
   if (is_latin_letter(c)) {
     return static_cast<std::uint16_t>(vk::kKeyA + (c - U'a'));
   }
   if (c >= U'0' && c <= U'9') {
     return static_cast<std::uint16_t>(vk::kKey0 + (c - U'0'));
   }
+  if (!windows_table.empty()) {
+    return oem_key_at(windows_table, keycode);
+  }
   // The digit row keeps its digits when it types punctuation unshifted (AZERTY's), as on
   // Windows.
-  return is_digit_key(at_position) ? std::nullopt : punctuation_key(c);
+  return is_digit_key(virtual_key_at(keycode)) ? std::nullopt : punctuation_key(c);
+}
+
+// Windows' table of punctuation keys for the layout that the state's group selects for the key.
+std::span<const OemKey> windows_table_of(xkb_keymap* keymap, xkb_state* state, unsigned keycode) {
+  const xkb_layout_index_t layout = xkb_state_key_get_layout(state, keycode);
+  const char* name =
+      layout == XKB_LAYOUT_INVALID ? nullptr : xkb_keymap_layout_get_name(keymap, layout);
+  return name == nullptr ? std::span<const OemKey>{} : windows_oem_keys(name);
 }
 
 }  // namespace
@@ -92,7 +108,7 @@ LayoutVirtualKeys::LayoutVirtualKeys(xkb_keymap* keymap) : LayoutVirtualKeys() {
       }
       const char32_t c = xkb_keysym_to_utf32(unshifted_keysym(keymap, state.get(), keycode));
       latin = latin || is_latin_letter(c);
-      decided[keycode] = key_by_symbol(c, at_position);
+      decided[keycode] = decided_key(c, keycode, windows_table_of(keymap, state.get(), keycode));
       if (decided[keycode]) {
         taken[*decided[keycode]] = true;
       }

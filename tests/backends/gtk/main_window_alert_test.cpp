@@ -14,12 +14,14 @@
 
 #include "backends/gtk/gtk_main_window.hpp"
 #include "backends/gtk/software_drawing.hpp"
+#include "main_loop_wait.hpp"
 #include "temp_dir.hpp"
 
 namespace quillet {
 namespace {
 
 using namespace std::chrono_literals;
+using testing::run_until;
 
 constexpr const char* kAlertText = "请先选中要添加链接的文字";
 constexpr const char* kWindowTitle = "Quillet 测试窗口";
@@ -39,28 +41,9 @@ constexpr const char* kPage = R"(<!doctype html>
 
 PageResponse serve_page(const PageRequest& request) {
   if (request.method == "GET" && request.path == "/index.html") {
-    return {200, "text/html; charset=utf-8", kPage};
+    return {200, "text/html; charset=utf-8", kPage, {}};
   }
-  return {404, "text/plain; charset=utf-8", "Not found"};
-}
-
-// Runs the main loop until `done` holds or the time is up; tells whether it holds.
-bool run_until(const std::function<bool()>& done, std::chrono::milliseconds limit) {
-  bool expired = false;
-  const guint timer = g_timeout_add(
-      static_cast<guint>(limit.count()),
-      [](gpointer flag) -> gboolean {
-        *static_cast<bool*>(flag) = true;
-        return G_SOURCE_REMOVE;
-      },
-      &expired);
-  while (!done() && !expired) {
-    g_main_context_iteration(nullptr, TRUE);
-  }
-  if (!expired) {
-    g_source_remove(timer);
-  }
-  return done();
+  return {404, "text/plain; charset=utf-8", "Not found", {}};
 }
 
 GtkMessageDialog* find_message_dialog() {

@@ -28,6 +28,7 @@ TEST_F(Autostart, SwitchingOnWritesTheEntryAndAskingThenAnswersYes) {
   EXPECT_EQ(autostart.entry_path(), folder / "Quillet.desktop");
   EXPECT_EQ(read_file(autostart.entry_path()),
             "[Desktop Entry]\nType=Application\nName=Quillet\n"
+            "TryExec=/opt/Quillet Apps/quillet\n"
             "Exec=\"/opt/Quillet Apps/quillet\" --autostart\nTerminal=false\n"
             "X-GNOME-Autostart-enabled=true\n");
   EXPECT_EQ(autostart.is_enabled(), true);

@@ -113,6 +113,21 @@ void choose_from_the_menu(HWND window, int position) {
   EXPECT_TRUE(opened);
 }
 
+TEST_F(ShownIcon, TakesTheSizeTheNotificationAreaAsksForNotTheImages) {
+  // This test program declares no scale awareness: the system's small icon is 16 pixels at the
+  // prefix's 96 dots an inch, half the image's 32.
+  HICON shown = reinterpret_cast<HICON>(SendMessageW(window_, WM_GETICON, ICON_SMALL, 0));
+  ASSERT_NE(shown, nullptr);
+  ICONINFO info{};
+  ASSERT_TRUE(GetIconInfo(shown, &info));
+  BITMAP colour{};
+  ASSERT_NE(GetObjectW(info.hbmColor, sizeof colour, &colour), 0);
+  DeleteObject(info.hbmColor);
+  DeleteObject(info.hbmMask);
+  EXPECT_EQ(colour.bmWidth, GetSystemMetrics(SM_CXSMICON));
+  EXPECT_EQ(colour.bmHeight, GetSystemMetrics(SM_CYSMICON));
+}
+
 TEST_F(ShownIcon, AReleasedButtonOpensTheMenuAndAClickNamesTheItem) {
   choose_from_the_menu(window_, 2);
   choose_from_the_menu(window_, 3);

@@ -1,4 +1,5 @@
-"""The base of the whole-program tests: a fresh desktop per test and the page's common steps."""
+"""The bases of the whole-program tests: a fresh desktop per test and the page's common steps, or
+one desktop and its open page for a whole class."""
 import unittest
 from typing import Optional
 
@@ -31,10 +32,7 @@ class DesktopTest(unittest.TestCase):
 
     def open_page(self):
         """The program started by WebDriver, its window shown from the tray, its page loaded."""
-        driver = self.desktop.start_with_webdriver()
-        self.desktop.show_main_window()
-        driver.wait_until("return document.readyState === 'complete'", "the page to load")
-        return driver
+        return self.desktop.open_page()
 
     def add_snippet_in_dialog(self, driver, trigger, tag, content_text):
         """The floating add button, the dialog's three fields, its save button."""
@@ -76,3 +74,26 @@ class DesktopTest(unittest.TestCase):
             wait_for(lambda: shown() == expected, f"the bottom message {expected!r}", timeout)
         except AssertionError as error:
             raise AssertionError(f"{error}; it shows {shown()!r}") from None
+
+
+class SharedPageTest(unittest.TestCase):
+    """One program and its shown, loaded page serve every test of the class."""
+
+    @classmethod
+    def prepare(cls, desktop: QuilletDesktop) -> None:
+        """What the user's files hold before the program starts."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.desktop = QuilletDesktop()
+        try:
+            cls.prepare(cls.desktop)
+            cls.driver = cls.desktop.open_page()
+            cls.window = cls.desktop.main_window()
+        except BaseException:
+            cls.desktop.close()
+            raise
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.desktop.close()

@@ -111,6 +111,15 @@ class QuilletDesktop:
     def stored_snippets(self) -> list[dict]:
         return json.loads(self.snippets_file.read_text(encoding="utf-8"))
 
+    def stored_content(self, trigger: str) -> Optional[str]:
+        """The stored content of the snippet with that trigger; none while there is none, or while
+        the file cannot be read."""
+        try:
+            snippets = self.stored_snippets()
+        except (OSError, ValueError):
+            return None
+        return next((s["content"] for s in snippets if s["trigger"] == trigger), None)
+
     @property
     def autostart_entry(self) -> Path:
         return self.home / ".config" / "autostart" / "Quillet.desktop"
@@ -154,6 +163,13 @@ class QuilletDesktop:
                                 cwd=self.home)
         self.wait_for_log(SET_UP_DONE)
         return self.driver
+
+    def open_page(self) -> WebDriver:
+        """The program started by WebDriver, its window shown from the tray, its page loaded."""
+        driver = self.start_with_webdriver()
+        self.show_main_window()
+        driver.wait_until("return document.readyState === 'complete'", "the page to load")
+        return driver
 
     def tray(self) -> TrayItem:
         if self._tray is None:

@@ -104,6 +104,50 @@ class ImportExport(DesktopTest):
         picture = self.desktop.capture("window-with-cards.png", self.desktop.main_window())
         self.assertEqual(picture.read_bytes()[:8], b"\x89PNG\r\n\x1a\n")
 
+    def test_imports_in_a_row_keep_every_backup_and_a_utf16_file_is_refused(self):
+        stored = [stored_snippet(1, "alpha", "alpha text")]
+        self.desktop.store_snippets(stored)
+        first = self.desktop.home / "first.csv"
+        first.write_bytes(template_csv([("beta", "", "beta text")]))
+        second = self.desktop.home / "second.csv"
+        second.write_bytes(template_csv([("gamma", "", "gamma text")]))
+        driver = self.open_page()
+        self.wait_for_cards(driver, lambda t: t == ["alpha"])
+        # Backups of earlier imports under every name the next two minutes give: none is replaced.
+        now = int(time.time())
+        earlier = {self.desktop.data_dir / f"backup_before_import_{second}.csv"
+                   for second in range(now, now + 120)}
+        for path in earlier:
+            path.write_bytes(b"an earlier backup")
+
+        states = []
+        for csv_file, triggers in ((first, ["alpha", "beta"]), (second, ["alpha", "beta", "gamma"])):
+            states.append(self.desktop.stored_snippets())
+            driver.click(driver.button(" 导入 "))
+            self.desktop.answer_file_chooser(None, csv_file)
+            self.wait_for_toast(driver, "成功导入 1 条 新增 1")
+            self.wait_for_cards(driver, lambda t, expected=triggers: sorted(t) == expected)
+            wait_for(lambda: not driver.find_all(".bottom-toast"), "the bottom message to go")
+        # Each import has a backup of its own, under the name's first free number.
+        self.assertEqual({path.read_bytes() for path in earlier}, {b"an earlier backup"})
+        backups = sorted(path.read_bytes()
+                         for path in self.desktop.data_dir.glob("backup_before_import_*(1).csv"))
+        self.assertEqual(backups, sorted(
+            template_csv([(s["trigger"], s["tag"], s["content"]) for s in state])
+            for state in states))
+
+        # The template saved as UTF-16 by a spreadsheet fails at its header, in the page.
+        utf16 = self.desktop.home / "utf16.csv"
+        utf16.write_bytes("触发词,描述,内容\r\ndelta,,delta text\r\n".encode("utf-16"))
+        driver.click(driver.button(" 导入 "))
+        self.desktop.answer_file_chooser(None, utf16)
+        self.wait_for_toast(
+            driver, "导入失败：读取表头失败: CSV parse error: record 0 (line 1, field: 0, byte: 0): "
+            "invalid utf-8: invalid UTF-8 in field 0 near byte index 0")
+        self.desktop.capture("import-of-utf16-refused.png", self.desktop.main_window())
+        self.assertEqual(sorted(s["trigger"] for s in self.desktop.stored_snippets()),
+                         ["alpha", "beta", "gamma"])
+
     def test_keys_behind_the_open_conflict_dialog_reach_nothing(self):
         self.desktop.store_snippets([stored_snippet(1, "alpha", "old alpha")])
         csv_file = self.desktop.home / "incoming.csv"

@@ -12,7 +12,7 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).parent))
 
-from quillet_desktop import QuilletDesktop  # noqa: E402
+from desktop_test import SharedPageTest  # noqa: E402
 
 from harness import wait_for  # noqa: E402  (put on the path by quillet_desktop)
 
@@ -28,22 +28,7 @@ ENGINE_STYLES = ("-webkit-tap-highlight-color", "caret-color", "rgb(0, 0, 0)", "
                  "rgb(31, 41, 55)", "background-color")
 
 
-class PageEditing(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.desktop = QuilletDesktop()
-        try:
-            cls.driver = cls.desktop.start_with_webdriver()
-            cls.window = cls.desktop.show_main_window()
-            cls.driver.wait_until("return document.readyState === 'complete'", "the page to load")
-        except BaseException:
-            cls.desktop.close()
-            raise
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.desktop.close()
-
+class PageEditing(SharedPageTest):
     def open_new_snippet(self, trigger):
         """The add dialog with its trigger typed; the caret in the empty content area."""
         driver = self.driver
@@ -67,17 +52,10 @@ class PageEditing(unittest.TestCase):
         driver = self.driver
         driver.click(driver.button("添加"))
         # The file, not the saved message: a loaded machine can outlast the message's 2 s.
-        content = wait_for(lambda: self.stored_content(trigger), "the save")
+        content = wait_for(lambda: self.desktop.stored_content(trigger), "the save")
         driver.click(driver.button("取消"))
         wait_for(lambda: not driver.find_all(".editor-dialog"), "the dialog to close")
         return content
-
-    def stored_content(self, trigger):
-        try:
-            snippets = self.desktop.stored_snippets()
-        except (OSError, ValueError):
-            return None
-        return next((s["content"] for s in snippets if s["trigger"] == trigger), None)
 
     def test_a_final_code_block_is_left_by_arrow_down_enter_and_a_click_below(self):
         driver = self.driver

@@ -253,6 +253,15 @@ class ExpansionTest(unittest.TestCase):
         self.assertEqual(self.harness.count("✅ 命中: 'hey' → 'hey'"), 1)
         self.assertEqual(self.harness.count("✅ 命中: 'quoi' → 'quoi'"), 1)
 
+    def test_german_number_sign_and_french_colon_end_a_word_as_the_slash_key(self):
+        # The keys that Windows' German and French layouts name as the US "/" key.
+        with self.layout("de"):
+            self.expand("keep hey", "numbersign")
+            self.wait_content("keep Hey there")
+        with self.layout("fr"):
+            self.expand(" quoi", "colon")
+            self.wait_content("keep Hey there Quoi de neuf")
+
     def test_the_german_minus_key_is_no_trigger_key(self):
         # It sits where US keyboards have "/", but types "-": part of the word, not its end.
         misses = self.harness.count("⏭️ 未命中")

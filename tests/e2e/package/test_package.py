@@ -1,12 +1,19 @@
 #!/usr/bin/env python3
-"""The Debian package of this build: what it holds and needs, and its program started from the
-folder it was unpacked into, as the desktop starts an installed program."""
+"""The Debian package of this build: what it holds and needs, what Debian's own checks (lintian)
+find in it, and its program started from the folder it was unpacked into, as the desktop starts
+an installed program."""
 import configparser
+import struct
 import subprocess
 import sys
 import tempfile
 import unittest
 from pathlib import Path
+
+import gi
+
+gi.require_version("Gio", "2.0")
+from gi.repository import Gio  # noqa: E402
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "app"))
 
@@ -15,16 +22,29 @@ from quillet_desktop import QuilletDesktop, SET_UP_DONE  # noqa: E402
 from harness import build_dir, wait_for  # noqa: E402  (put on the path by quillet_desktop)
 
 ENTRY = "usr/share/applications/com.quillet.app.desktop"
+# The sizes panels and menus ask the icon theme for.
+ICON_SIZES = (16, 22, 24, 32, 48, 64, 128, 256)
+ICONS = {size: f"usr/share/icons/hicolor/{size}x{size}/apps/com.quillet.app.png"
+         for size in ICON_SIZES}
 FILES = {
     "usr/bin/quillet",
     ENTRY,
-    "usr/share/icons/hicolor/32x32/apps/com.quillet.app.png",
-    "usr/share/icons/hicolor/128x128/apps/com.quillet.app.png",
-    "usr/share/icons/hicolor/256x256/apps/com.quillet.app.png",
+    "usr/share/doc/quillet/copyright",
+    "usr/share/doc/quillet/changelog.gz",
+    *ICONS.values(),
 }
 # What the program links to or loads, by the Debian names of this release.
 NEEDED = ["libgtk-3-0", "libwebkit2gtk-4.1-0", "libayatana-appindicator3-1", "libxtst6",
           "libxkbcommon-x11-0", "libfmt9", "libbrotli1", "libgl1-mesa-dri"]
+
+
+def session_starts(entry: Path) -> bool:
+    """Whether a session that reads desktop entries as GLib does would start this one: GLib turns
+    down an entry whose TryExec program is missing."""
+    try:
+        return Gio.DesktopAppInfo.new_from_filename(str(entry)) is not None
+    except TypeError:  # the constructor gave nothing
+        return False
 
 
 class Package(unittest.TestCase):
@@ -62,6 +82,20 @@ class Package(unittest.TestCase):
             self.assertIn(package, depends)
         self.assertNotIn("libwebkit2gtk-4.1-dev", depends)
 
+    def test_each_icon_is_drawn_at_the_size_its_folder_names(self):
+        for size, path in ICONS.items():
+            with self.subTest(size=size):
+                header = (self.root / path).read_bytes()[:24]
+                self.assertEqual(header[:8], b"\x89PNG\r\n\x1a\n")
+                self.assertEqual(struct.unpack(">II", header[16:24]), (size, size))
+
+    def test_debians_own_checks_find_no_error(self):
+        checked = subprocess.run(["lintian", "--tag-display-limit", "0", str(self.deb)],
+                                 capture_output=True, text=True)
+        errors = [line for line in checked.stdout.splitlines() if line.startswith("E:")]
+        self.assertEqual(errors, [], checked.stdout)
+        self.assertEqual(checked.returncode, 0, checked.stdout + checked.stderr)
+
     def test_the_installed_program_starts_and_registers_its_own_path(self):
         entry = configparser.ConfigParser(interpolation=None)
         entry.optionxform = str
@@ -84,8 +118,18 @@ class Package(unittest.TestCase):
 
         tray.click("开机自启")
         wait_for(desktop.autostart_entry.exists, "the autostart entry")
-        self.assertIn(f'Exec="{program}" --autostart\n', desktop.autostart_entry.read_text())
+        entry_text = desktop.autostart_entry.read_text()
+        self.assertIn(f'Exec="{program}" --autostart\n', entry_text)
+        self.assertIn(f"TryExec={program}\n", entry_text)
         tray.click("退出", ends_program=True)
+
+        # A session reads the entry while the program is there, and skips it once the package
+        # is removed, instead of failing to start it at every login.
+        self.assertTrue(session_starts(desktop.autostart_entry))
+        removed = program.with_name("quillet.removed")
+        program.rename(removed)
+        self.addCleanup(removed.rename, program)
+        self.assertFalse(session_starts(desktop.autostart_entry))
 
 
 if __name__ == "__main__":

@@ -3,7 +3,9 @@
 `WebDriver` starts WebKitWebDriver in a harness session on a free loopback port and opens a
 session whose browser is the program itself ("webkitgtk:browserOptions" with its binary): the
 driver launches the program with the inspector server set, and the program hands it its own view.
-The driver and everything it launched end with the session's children (by process group id).
+`chromium_webdriver` opens a session of Debian's Chromium instead, for the page that the Windows
+program serves on loopback. The driver and everything it launched end with the session's
+children (by process group id).
 
 Elements are the W3C element references (plain strings here). Waits poll with a deadline.
 """
@@ -44,20 +46,22 @@ def free_loopback_port() -> int:
 
 
 class WebDriver:
-    def __init__(self, session, program: str, env: Optional[dict] = None, cwd=None,
-                 start_timeout: float = 60.0):
+    def __init__(self, session, program: Optional[str], env: Optional[dict] = None, cwd=None,
+                 start_timeout: float = 60.0, driver: str = "WebKitWebDriver",
+                 capabilities: Optional[dict] = None):
         self.port = free_loopback_port()
         self.base = f"http://127.0.0.1:{self.port}"
-        self.driver = session.start(["WebKitWebDriver", f"--port={self.port}"], env=env, cwd=cwd)
-        wait_for(self._ready, "WebKitWebDriver to answer /status", 20.0)
-        capabilities = {"capabilities": {"alwaysMatch": {
-            "webkitgtk:browserOptions": {"binary": str(program), "args": []}}}}
-        answer = self._request("POST", "/session", capabilities, timeout=start_timeout)
+        self.driver = session.start([driver, f"--port={self.port}"], env=env, cwd=cwd)
+        wait_for(self._ready, f"{driver} to answer /status", 20.0)
+        if capabilities is None:
+            capabilities = {"webkitgtk:browserOptions": {"binary": str(program), "args": []}}
+        answer = self._request("POST", "/session", {"capabilities": {"alwaysMatch": capabilities}},
+                               timeout=start_timeout)
         self.session_id = answer["sessionId"]
 
     def _ready(self) -> bool:
         if not self.driver.running():
-            raise HarnessError("WebKitWebDriver ended at start")
+            raise HarnessError("the WebDriver server ended at start")
         try:
             return bool(self._request("GET", "/status", timeout=2.0).get("ready"))
         except (OSError, WebDriverError):
@@ -87,6 +91,9 @@ class WebDriver:
             self._request("DELETE", f"/session/{self.session_id}", timeout=10.0)
         except (OSError, WebDriverError):
             pass
+
+    def navigate(self, url: str) -> None:
+        self.command("POST", "/url", {"url": url})
 
     # -- scripts -----------------------------------------------------------------------------
 
@@ -185,3 +192,15 @@ class WebDriver:
             if error.error == "no such alert":
                 return None
             raise
+
+
+def chromium_webdriver(session, profile, window_size=(1100, 800)) -> WebDriver:
+    """A headless Debian Chromium over chromedriver, with its profile in the given folder (the
+    page's storage lasts as long as that folder)."""
+    arguments = ["--headless", "--no-sandbox", "--disable-gpu", "--no-first-run",
+                 "--disable-background-networking", "--disable-component-update",
+                 "--disable-sync", f"--user-data-dir={profile}",
+                 f"--window-size={window_size[0]},{window_size[1]}", "--lang=zh-CN"]
+    return WebDriver(session, None, driver="chromedriver", capabilities={
+        "browserName": "chrome",
+        "goog:chromeOptions": {"binary": "/usr/bin/chromium", "args": arguments}})

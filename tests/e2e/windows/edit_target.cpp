@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "base/wide_text.hpp"
+
 namespace {
 
 HWND g_edit = nullptr;
@@ -15,14 +17,7 @@ void write_content() {
   const int length = GetWindowTextLengthW(g_edit);
   std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
   text.resize(static_cast<std::size_t>(GetWindowTextW(g_edit, text.data(), length + 1)));
-  std::string bytes;
-  if (!text.empty()) {
-    const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                                         nullptr, 0, nullptr, nullptr);
-    bytes.resize(static_cast<std::size_t>(size));
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), bytes.data(), size,
-                        nullptr, nullptr);
-  }
+  const std::string bytes = quillet::wide_to_utf8(text);
   const std::wstring partial = g_output + L".partial";
   HANDLE file = CreateFileW(partial.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                             FILE_ATTRIBUTE_NORMAL, nullptr);

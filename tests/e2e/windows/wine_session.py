@@ -29,6 +29,8 @@ from harness import Child, HarnessError, Session, wait_for  # noqa: E402
 BOOT_TIMEOUT = 180.0
 
 RUN_KEY = r"Software\Microsoft\Windows\CurrentVersion\Run"
+# The listener thread's first line: the program is set up.
+LISTENING = "🔑 键盘监听线程已启动，等待事件..."
 
 
 class WineSession(Session):
@@ -36,8 +38,9 @@ class WineSession(Session):
         super().__init__(**kwargs)
         self.prefix = self.tmp / "wine"
         self.env.update(WINEPREFIX=str(self.prefix), WINEDEBUG="-all",
-                        # No Mono or Gecko install prompts.
-                        WINEDLLOVERRIDES="mscoree,mshtml=")
+                        # No Mono or Gecko install prompts, and no shortcut of the prefix copied
+                        # into the Linux desktop's own menus.
+                        WINEDLLOVERRIDES="mscoree,mshtml,winemenubuilder.exe=")
         user = pwd.getpwuid(os.getuid()).pw_name
         self.profile = self.prefix / "drive_c" / "users" / user
         self.roaming_folder = self.profile / "AppData" / "Roaming"
@@ -65,6 +68,28 @@ class WineSession(Session):
         """Starts a Windows program of the prefix; its exit code is the program's."""
         return self.start(["wine", *[str(a) for a in argv]], **kwargs)
 
+    @property
+    def quillet_log(self) -> Path:
+        return self.local_folder / "com.quillet.app" / "logs" / "Quillet.log"
+
+    def quillet_log_text(self) -> str:
+        try:
+            return self.quillet_log.read_text(encoding="utf-8")
+        except FileNotFoundError:
+            return ""
+
+    def start_quillet(self, program: Path, **kwargs) -> Child:
+        """Starts quillet.exe and waits until it is set up: a listening line in what its log
+        gained, or in the whole log when the start began it afresh."""
+        before = self.quillet_log_text()
+
+        def listening() -> bool:
+            text = self.quillet_log_text()
+            return LISTENING in (text[len(before):] if text.startswith(before) else text)
+        child = self.start_windows([program], **kwargs)
+        wait_for(listening, "quillet.exe to listen", timeout=60)
+        return child
+
     def wait_for_server_end(self, timeout: float = 60.0) -> None:
         """Waits until the prefix's last process has ended and the server has saved the registry."""
         self.run(["wineserver", "-w"], timeout=timeout)
@@ -74,17 +99,36 @@ class WineSession(Session):
         """The prefix's name of a Linux path (drive Z: is the Linux root)."""
         return str(PureWindowsPath("Z:/", *Path(path).resolve().parts[1:]))
 
+    # -- the browser ---------------------------------------------------------------------------
+
+    def record_browser_addresses(self) -> Path:
+        """Makes the prefix's default browser a recorder that appends each address it is handed
+        to a file, a line each; gives that file. Wine hands a URL given to ShellExecuteW to the
+        programs listed under WineBrowser "Browsers", so nothing reaches a real browser."""
+        addresses = self.tmp / "browser-addresses.txt"
+        recorder = self.tmp / "record-address"
+        recorder.write_text(f'#!/bin/sh\necho "$1" >> "{addresses}"\n')
+        recorder.chmod(0o755)
+        self.run(["wine", "reg", "add", r"HKCU\Software\Wine\WineBrowser", "/v", "Browsers",
+                  "/d", str(recorder), "/f"], timeout=60)
+        return addresses
+
     # -- registry ----------------------------------------------------------------------------
+
+    def registry_values(self, key: str) -> dict[str, tuple[str, str]]:
+        """name: (type, data) of each value of a key of HKEY_CURRENT_USER as reg.exe shows it;
+        empty when the key is missing."""
+        result = self.run(["wine", "reg", "query", f"HKCU\\{key}"], check=False, timeout=60)
+        values = {}
+        for line in result.stdout.decode(errors="replace").splitlines():
+            fields = line.strip().split(None, 2)
+            if len(fields) >= 2 and fields[1].startswith("REG_"):
+                values[fields[0]] = (fields[1], fields[2] if len(fields) > 2 else "")
+        return values
 
     def registry_value(self, key: str, name: str) -> Optional[tuple[str, str]]:
         """(type, data) of a value of HKEY_CURRENT_USER as reg.exe shows it, or None."""
-        result = self.run(["wine", "reg", "query", f"HKCU\\{key}", "/v", name], check=False,
-                          timeout=60)
-        for line in result.stdout.decode(errors="replace").splitlines():
-            fields = line.strip().split(None, 2)
-            if len(fields) >= 2 and fields[0] == name and fields[1].startswith("REG_"):
-                return fields[1], fields[2] if len(fields) > 2 else ""
-        return None
+        return self.registry_values(key).get(name)
 
     def saved_user_value(self, key: str, name: str) -> Optional[str]:
         """A text value of the user's registry as the server saved it in user.reg, or None."""

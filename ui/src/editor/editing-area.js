@@ -153,3 +153,20 @@ export function placeCaret(selection, node, offset) {
   selection.removeAllRanges()
   selection.addRange(range)
 }
+
+/**
+ * Puts the caret into the table's first cell and brings the table into view, as much of it as fits
+ * with that cell. A cell that holds only its placeholder blank has it selected, so that typing
+ * replaces it; otherwise the caret goes to the end of the cell's text.
+ */
+export function caretIntoFirstCell(table, selection) {
+  const cell = table.querySelector('th, td')
+  if (!cell) return
+  const range = cell.ownerDocument.createRange()
+  range.selectNodeContents(cell)
+  if (/\S/.test(cell.textContent)) range.collapse(false)
+  selection.removeAllRanges()
+  selection.addRange(range)
+  table.scrollIntoView({ block: 'nearest' })
+  cell.scrollIntoView({ block: 'nearest' })
+}

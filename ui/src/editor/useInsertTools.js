@@ -2,7 +2,7 @@
 // or written in Markdown, a code block, a horizontal rule, and a link on the selected text.
 import { nextTick, ref } from 'vue'
 import { CODE_BLOCK_HTML, gridTableHtml, stripActiveContent } from './content-format.js'
-import { placeCaret } from './editing-area.js'
+import { caretIntoFirstCell, placeCaret } from './editing-area.js'
 import { markdownToTableHtml } from './markdown-table.js'
 
 /**
@@ -14,12 +14,6 @@ export function useInsertTools({ editorEl, fileInput, focusEditor, exec, syncFro
   const linkDialogOpen = ref(false)
   const mdDialogOpen = ref(false)
   let savedLinkRange = null
-
-  function insertHtmlThenSync(html) {
-    focusEditor()
-    exec('insertHTML', html)
-    nextTick(syncFromEditor)
-  }
 
   function openFileChooser() {
     fileInput.value?.click()
@@ -38,21 +32,31 @@ export function useInsertTools({ editorEl, fileInput, focusEditor, exec, syncFro
     input.value = ''
   }
 
-  function insertGridTable(rows, cols) {
-    insertHtmlThenSync(gridTableHtml(rows, cols))
-  }
-
-  // The caret goes into the new block, which the engine would leave for the line after it.
-  function insertCodeBlock() {
+  // Inserts markup that opens with a `tag` element and answers that element, found by a mark that
+  // it loses again at once.
+  function insertMarked(html, tag) {
     const mark = 'data-quillet-new'
     focusEditor()
-    exec('insertHTML', CODE_BLOCK_HTML.replace('<pre ', `<pre ${mark} `))
-    const block = editorEl.value?.querySelector(`pre[${mark}]`)
-    if (block) {
-      block.removeAttribute(mark)
-      placeCaret(window.getSelection(), block.querySelector('code') ?? block, 0)
-    }
+    exec('insertHTML', html.replace(`<${tag} `, `<${tag} ${mark} `))
+    const inserted = editorEl.value?.querySelector(`${tag}[${mark}]`) ?? null
+    inserted?.removeAttribute(mark)
     nextTick(syncFromEditor)
+    return inserted
+  }
+
+  // The caret goes into the new table or block, which the engine would leave for the line after it.
+  function insertTable(html) {
+    const table = insertMarked(html, 'table')
+    if (table) caretIntoFirstCell(table, window.getSelection())
+  }
+
+  function insertGridTable(rows, cols) {
+    insertTable(gridTableHtml(rows, cols))
+  }
+
+  function insertCodeBlock() {
+    const block = insertMarked(CODE_BLOCK_HTML, 'pre')
+    if (block) placeCaret(window.getSelection(), block.querySelector('code') ?? block, 0)
   }
 
   function insertHorizontalRule() {
@@ -103,7 +107,7 @@ export function useInsertTools({ editorEl, fileInput, focusEditor, exec, syncFro
     if (html === '') return
     mdDialogOpen.value = false
     // The cells hold what was typed; whatever in it could run script stays out of the live page.
-    insertHtmlThenSync(stripActiveContent(html))
+    insertTable(stripActiveContent(html))
   }
 
   return {

@@ -1,5 +1,9 @@
 // The open dialogs, the newest on top. Only the top one takes keys: Tab and Shift+Tab go round its
-// own controls, and a key meant for anything outside it is dropped.
+// own controls, and a key meant for anything outside it is dropped. A control that takes Tab for
+// itself (marked `data-keeps-tab`, as the content editor's area is) is left with Escape for the
+// control after it. When a dialog closes, the control that had the focus before it opened gets it
+// back.
+import { isTabKey } from './keys.js'
 
 const FOCUSABLE = [
   'a[href]',
@@ -11,6 +15,8 @@ const FOCUSABLE = [
   '[tabindex]:not([tabindex="-1"])',
 ].join(',')
 
+// { dialog, opener, openerRange }: the dialog's backdrop, the element that had the focus when it
+// opened, and the caret inside that element when it is an editing area.
 const open = []
 
 function focusablesIn(dialog) {
@@ -36,38 +42,77 @@ function cycleFocus(event, dialog) {
   }
 }
 
+function leaveTabKeepingControl(event, dialog) {
+  const controls = focusablesIn(dialog)
+  const at = controls.indexOf(event.target)
+  if (at < 0 || controls.length < 2) return
+  event.preventDefault()
+  controls[(at + 1) % controls.length].focus()
+}
+
+const topDialog = () => open.at(-1)?.dialog
+
 // Capturing, so that the page behind never sees the key.
 function onKeyOutside(event) {
-  const top = open.at(-1)
+  const top = topDialog()
   if (!top || top.contains(event.target)) return
-  if (event.key === 'Tab') cycleFocus(event, top)
+  if (isTabKey(event)) cycleFocus(event, top)
   else event.preventDefault()
   event.stopImmediatePropagation()
 }
 
 // After the focused control has seen the key: a Tab that it takes for itself (the content editor
 // indents with it) is its own.
-function onTabInside(event) {
-  const top = open.at(-1)
-  if (top && event.key === 'Tab' && !event.defaultPrevented && top.contains(event.target)) cycleFocus(event, top)
+function onKeyInside(event) {
+  const top = topDialog()
+  if (!top || event.defaultPrevented || !top.contains(event.target)) return
+  if (isTabKey(event)) cycleFocus(event, top)
+  else if (event.key === 'Escape' && !event.isComposing && event.target.closest?.('[data-keeps-tab]')) {
+    leaveTabKeepingControl(event, top)
+  }
 }
 
-/** A dialog has opened: whatever outside it had the focus loses it. */
+function caretInside(element) {
+  const selection = window.getSelection()
+  if (!element.isContentEditable || !selection || selection.rangeCount === 0) return null
+  const range = selection.getRangeAt(0)
+  return element.contains(range.startContainer) ? range.cloneRange() : null
+}
+
+function giveFocusBack({ opener, openerRange }) {
+  if (!opener?.isConnected || opener.getClientRects().length === 0) return
+  opener.focus()
+  if (openerRange && opener.contains(openerRange.startContainer)) {
+    const selection = window.getSelection()
+    selection.removeAllRanges()
+    selection.addRange(openerRange)
+  }
+}
+
+/** A dialog has opened: whatever outside it had the focus loses it until the dialog closes. */
 export function openDialog(dialog) {
   if (open.length === 0) {
     document.addEventListener('keydown', onKeyOutside, true)
-    document.addEventListener('keydown', onTabInside)
+    document.addEventListener('keydown', onKeyInside)
   }
-  open.push(dialog)
   const focused = document.activeElement
-  if (focused && focused !== document.body && !dialog.contains(focused)) focused.blur()
+  const opener = focused && focused !== document.body && !dialog.contains(focused) ? focused : null
+  open.push({ dialog, opener, openerRange: opener && caretInside(opener) })
+  opener?.blur()
 }
 
+/**
+ * The dialog is closing (it is still in the document). Unless its own work put the focus somewhere
+ * else already, the focus goes back to where it was before the dialog opened.
+ */
 export function closeDialog(dialog) {
-  const at = open.indexOf(dialog)
-  if (at >= 0) open.splice(at, 1)
+  const at = open.findIndex((entry) => entry.dialog === dialog)
+  if (at < 0) return
+  const [entry] = open.splice(at, 1)
   if (open.length === 0) {
     document.removeEventListener('keydown', onKeyOutside, true)
-    document.removeEventListener('keydown', onTabInside)
+    document.removeEventListener('keydown', onKeyInside)
   }
+  const focused = document.activeElement
+  if (!focused || focused === document.body || dialog.contains(focused)) giveFocusBack(entry)
 }

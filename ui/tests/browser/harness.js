@@ -1,7 +1,8 @@
 // The one harness of the browser tests: builds a page with the page's own Vite configuration (the
 // page itself, or a fixture page of the tests), serves it on a loopback port, and opens it in
-// headless Chromium (Debian's). The page's native calls go to the server, which answers them from
-// a bridge double; requests that leave the server are refused, so nothing reaches the network.
+// headless Chromium (Debian's). The page's native calls go to its own origin, this server, which
+// answers them from a bridge double; requests that leave the server are refused, so nothing
+// reaches the network.
 import { mkdtemp, readFile, rm } from 'node:fs/promises'
 import { createServer } from 'node:http'
 import { tmpdir } from 'node:os'
@@ -11,7 +12,6 @@ import { build } from 'vite'
 import { chromium } from 'playwright-core'
 
 const uiDir = fileURLToPath(new URL('../..', import.meta.url))
-const BRIDGE_PREFIX = 'quillet://localhost/ipc/'
 
 const CONTENT_TYPES = {
   '.html': 'text/html; charset=utf-8',
@@ -78,16 +78,6 @@ async function servePage(distDir, getBridge) {
   return { url: `http://127.0.0.1:${port}/`, close: () => new Promise((resolve) => server.close(resolve)) }
 }
 
-// The page fetches its commands from the program's own scheme; here they go to the test server.
-function redirectBridge(prefix) {
-  const realFetch = window.fetch.bind(window)
-  window.fetch = (input, init) => {
-    const url = typeof input === 'string' ? input : input.url
-    if (url.startsWith(prefix)) return realFetch(`/ipc/${url.slice(prefix.length)}`, init)
-    return realFetch(input, init)
-  }
-}
-
 async function launchBrowser(profile, origin, viewport) {
   const context = await chromium.launchPersistentContext(profile, {
     executablePath: process.env.CHROMIUM ?? '/usr/bin/chromium',
@@ -108,7 +98,6 @@ async function launchBrowser(profile, origin, viewport) {
   await context.route('**/*', (route) =>
     new URL(route.request().url()).origin === origin ? route.continue() : route.abort(),
   )
-  await context.addInitScript(redirectBridge, BRIDGE_PREFIX)
   return context
 }
 

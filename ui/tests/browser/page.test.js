@@ -203,11 +203,12 @@ describe('dialogs', () => {
   test('the saved message stands over the middle of the visible panel, also after scrolling it', async () => {
     const page = await openPage(fiveSnippets(), null, { width: 1100, height: 500 })
     await page.locator('.snippet-card').first().locator('button', { hasText: '编辑' }).click()
-    const panel = page.locator('.editor-dialog > div')
-    await panel.evaluate((el) => {
+    // The panel's body between its head row and its buttons is what scrolls.
+    const body = page.locator('.editor-dialog .dialog-body')
+    await body.evaluate((el) => {
       el.scrollTop = el.scrollHeight
     })
-    assert.ok(await panel.evaluate((el) => el.scrollTop > 100), 'the panel scrolls')
+    assert.ok(await body.evaluate((el) => el.scrollTop > 100), 'the panel scrolls')
     await page.locator('.save-btn').click()
     await page.locator('.save-success-toast.save-toast-visible').waitFor()
     await page.waitForTimeout(400) // its entrance
@@ -216,6 +217,31 @@ describe('dialogs', () => {
     )
     assert.ok(Math.abs(toast.top + toast.height / 2 - (box.top + box.height / 2)) < 2, JSON.stringify({ toast, box }))
     assert.ok(Math.abs(toast.left + toast.width / 2 - (box.left + box.width / 2)) < 2)
+    await page.close()
+  })
+})
+
+describe('the header under the keyboard', () => {
+  test('Tab reaches the expansion switch, and Space and Enter flip it', async () => {
+    const page = await openPage(fiveSnippets())
+    const names = []
+    for (let i = 0; i < 3; i++) {
+      await page.keyboard.press('Tab')
+      names.push(await page.evaluate(() => document.activeElement.textContent.trim() || document.activeElement.getAttribute('role')))
+    }
+    assert.deepEqual(names, ['导入', '导出', 'switch'])
+    const checked = () => page.locator('.toggle-switch').getAttribute('aria-checked')
+    assert.equal(await checked(), 'true')
+    await page.keyboard.press('Space')
+    assert.equal(await checked(), 'false')
+    await page.keyboard.press('Enter')
+    assert.equal(await checked(), 'true')
+    for (let tries = 0; bridge.callsOf('toggle_listener').length < 2 && tries < 100; tries++) await page.waitForTimeout(20)
+    assert.deepEqual(bridge.callsOf('toggle_listener'), [{ enabled: false }, { enabled: true }])
+    // Its focus shows, although the header draws no outlines otherwise.
+    const ring = await page.locator('.toggle-track').evaluate((el) => getComputedStyle(el).outlineStyle)
+    assert.equal(ring, 'solid')
+    if (artefacts) await page.screenshot({ path: join(artefacts, 'switch-focused-1100.png') })
     await page.close()
   })
 })

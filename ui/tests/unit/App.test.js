@@ -85,6 +85,15 @@ describe('the expansion switch', () => {
     expect($('.toggle-track').classList.contains('bg-gray-300')).toBe(true)
   })
 
+  it('is a switch that tells its state', async () => {
+    await start()
+    const toggle = $('.toggle-switch')
+    expect([toggle.getAttribute('role'), toggle.getAttribute('aria-checked')]).toEqual(['switch', 'true'])
+    await click(toggle)
+    expect(toggle.getAttribute('aria-checked')).toBe('false')
+    expect(bridge.callsOf('toggle_listener')).toEqual([{ enabled: false }])
+  })
+
   it('shows on when the status cannot be read', async () => {
     useBridge(createBridgeDouble({ snippets: stored(), listenerOn: false }))
     bridge.on('get_listener_status', () => {

@@ -250,6 +250,21 @@ describe('typing and formatting', () => {
     await page.close()
   })
 
+  it('takes a Tab that the engine gives no key name as Tab (Shift+Tab typed through X)', async () => {
+    const page = await openEditor('<p>x</p>')
+    await select(page)
+    const taken = await page.evaluate(() => {
+      const init = { key: 'Unidentified', code: 'Tab', keyCode: 9, shiftKey: true, bubbles: true, cancelable: true }
+      return !document.querySelector('.editor-body').dispatchEvent(new KeyboardEvent('keydown', init))
+    })
+    assert.equal(taken, true)
+    assert.equal(await page.evaluate(() => document.activeElement.className), 'editor-body')
+    const text = await page.evaluate(() => document.querySelector('.editor-body').textContent)
+    assert.equal(text.replace(/\u00a0/g, ' '), 'x    ')
+    await assertValueFollowsArea(page)
+    await page.close()
+  })
+
   it('aligns the caret block, each touched list item, and wraps a selection inside one line', async () => {
     const page = await openEditor('<p>para</p><ul><li>one</li><li>two</li></ul>loose text')
     await select(page, 'par')
@@ -320,6 +335,68 @@ describe('inserts', () => {
     })
     assert.deepEqual(shape, Array(4).fill(['33%', '33%', '33%']))
     await assertValueFollowsArea(page)
+    await page.close()
+  })
+
+  // Where the caret is: its cell's tag and text, whether it selects that text, and whether the cell
+  // is the table's first and shows in the editing area.
+  const caretCell = (page) =>
+    page.evaluate(() => {
+      const selection = window.getSelection()
+      const node = selection.anchorNode
+      const cell = (node?.nodeType === 1 ? node : node?.parentElement)?.closest('td, th')
+      if (!cell) return null
+      const box = cell.getBoundingClientRect()
+      const area = document.querySelector('.editor-body').getBoundingClientRect()
+      return {
+        cell: cell.localName,
+        first: cell.closest('table').querySelector('td, th') === cell,
+        selected: selection.toString(),
+        shown: box.top >= area.top && box.bottom <= area.bottom,
+      }
+    })
+
+  it('puts the caret into the first cell of a new table, in view, so that typing fills it', async () => {
+    const long = Array.from({ length: 40 }, (_, i) => `<p>line ${i}</p>`).join('')
+    const page = await openEditor(long)
+    await select(page)
+    await button(page, '网格表格').click()
+    await page.click('.grid-cell[data-row="3"][data-col="2"]')
+    // The grid's cells hold a placeholder blank, which the caret selects.
+    assert.deepEqual(await caretCell(page), { cell: 'td', first: true, selected: '\u00a0', shown: true })
+    await page.keyboard.type('one')
+    assert.equal(await page.locator('.editor-body td').first().textContent(), 'one')
+    await assertValueFollowsArea(page)
+
+    await select(page)
+    await button(page, 'Markdown 表格').click()
+    await page.waitForFunction(() => document.activeElement?.classList.contains('md-textarea'))
+    await page.keyboard.type('| head | two |\n| a | b |')
+    await page.click('.btn-confirm')
+    // A header cell with text takes the caret at its end.
+    assert.deepEqual(await caretCell(page), { cell: 'th', first: true, selected: '', shown: true })
+    await page.keyboard.type('er')
+    assert.equal(await page.locator('.editor-body th').first().textContent(), 'header')
+    await page.close()
+  })
+
+  it('picks the size of the grid cell that the keyboard focuses and closes once the focus leaves', async () => {
+    const page = await openEditor('<p>x</p>')
+    await select(page)
+    await button(page, '网格表格').focus()
+    await page.keyboard.press('Enter')
+    for (let i = 0; i < 8; i++) await page.keyboard.press('Tab')
+    assert.equal(await page.locator('.grid-size').textContent(), '2 × 3')
+    await page.keyboard.press('Enter')
+    await page.waitForFunction(() => window.harness.value().includes('<table'))
+    assert.equal(await page.locator('.editor-body tr').count(), 2)
+    assert.equal(await page.locator('.editor-body tr').first().locator('td').count(), 3)
+    assert.equal(await page.evaluate(() => document.activeElement.className), 'editor-body')
+
+    await button(page, '网格表格').focus()
+    await page.keyboard.press('Enter')
+    await page.keyboard.press('Shift+Tab')
+    assert.equal(await page.locator('.table-grid-popup').count(), 0)
     await page.close()
   })
 

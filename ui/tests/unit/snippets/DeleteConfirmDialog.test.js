@@ -33,6 +33,15 @@ describe('deleting', () => {
     expect(cardTriggers()).toHaveLength(3)
   })
 
+  it('opens on 取消 and gives the focus back to the card when it closes', async () => {
+    const opener = buttonOf(cardOf('sig'), '删除')
+    opener.focus()
+    await click(opener)
+    expect(document.activeElement).toBe($('.delete-dialog .cancel-btn'))
+    await click($('.delete-dialog .cancel-btn'))
+    expect(document.activeElement).toBe(opener)
+  })
+
   it.each([
     ['removes the id from the stored order', '["100-0001","300-0003","100-0001"]', '["300-0003"]'],
     ['leaves an unreadable stored order as it was', 'oops', 'oops'],

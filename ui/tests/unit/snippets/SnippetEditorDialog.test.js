@@ -222,6 +222,20 @@ describe('opening and closing the dialog', () => {
     expect(editorStubState.lastPlaceholder).toBe('输入替换后的文本内容...')
   })
 
+  it.each([
+    ['the add button', () => $('.add-btn'), () => $('.editor-dialog .cancel-btn')],
+    ['a card\'s 编辑', () => buttonOf(cardOf('Mail'), '编辑'), () => $('.editor-dialog .close-btn')],
+  ])('gives the focus back to %s when it closes', async (_, opener, closer) => {
+    const button = opener()
+    button.focus()
+    await click(button)
+    expect(document.activeElement).not.toBe(button)
+    closer().focus()
+    await click(closer())
+    expect($('.editor-dialog')).toBeNull()
+    expect(document.activeElement).toBe(button)
+  })
+
   it('hides the page scroll only while the dialog is open', async () => {
     await click($('.add-btn'))
     expect(document.body.style.overflow).toBe('hidden')
