@@ -4,9 +4,7 @@
 // raw (the ratio is printed after the results).
 #include <benchmark/benchmark.h>
 
-#include <fcntl.h>
 #include <fmt/format.h>
-#include <unistd.h>
 
 #include <string>
 
@@ -14,6 +12,7 @@
 #include "commands/handle_command.hpp"
 #include "data/snippet_store.hpp"
 #include "files.hpp"
+#include "raw_write.hpp"
 #include "test_app.hpp"
 
 namespace quillet {
@@ -97,17 +96,7 @@ void BM_WriteRaw(benchmark::State& state) {
   const auto copy = snippets_file_path(test.app).replace_filename("raw-copy");
   testing::write_file(copy, text);
   for (auto _ : state) {
-    const int fd = ::open(copy.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-    std::size_t done = 0;
-    while (done < text.size()) {
-      const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-      if (n <= 0) {
-        break;
-      }
-      done += static_cast<std::size_t>(n);
-    }
-    ::fsync(fd);
-    ::close(fd);
+    bench::write_and_flush_raw(copy, text);
   }
 }
 

@@ -167,16 +167,18 @@ Status SnippetListReader::read_to_end(const Visitor& visit) {
   }
 }
 
+SnippetListReader::Source text_source(std::string_view text, std::size_t most_a_call) {
+  return [text, most_a_call, at = std::size_t{0}](char* into,
+                                                  std::size_t room) mutable -> Result<std::size_t> {
+    const std::size_t count = std::min({room, most_a_call, text.size() - at});
+    std::memcpy(into, text.data() + at, count);
+    at += count;
+    return count;
+  };
+}
+
 Result<SnippetList> read_snippet_list(std::string_view text, std::size_t piece_bytes) {
-  std::size_t at = 0;
-  SnippetListReader reader(
-      [&](char* into, std::size_t room) -> Result<std::size_t> {
-        const std::size_t count = std::min(room, text.size() - at);
-        std::memcpy(into, text.data() + at, count);
-        at += count;
-        return count;
-      },
-      text.size(), piece_bytes);
+  SnippetListReader reader(text_source(text), text.size(), piece_bytes);
   SnippetList list;
   if (auto read =
           reader.read_to_end([&](const SnippetView& view) { list.push_back(snippet_of(view)); });

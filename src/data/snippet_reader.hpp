@@ -51,6 +51,10 @@ class SnippetListReader {
   std::unique_ptr<State> state_;
 };
 
+// A source of the text, `most_a_call` bytes at the most a call; the text must outlast it.
+SnippetListReader::Source text_source(std::string_view text,
+                                      std::size_t most_a_call = static_cast<std::size_t>(-1));
+
 // Blanks, one array of snippets, blanks, end of text. The error text is for developers only.
 Result<SnippetList> read_snippet_list(std::string_view text,
                                       std::size_t piece_bytes = kSnippetReaderPieceBytes);

@@ -218,15 +218,7 @@ TEST(ReadSnippetList, ReadsBackWhatTheWriterWrites) {
 // that gives at most `feed` bytes a call.
 Result<SnippetList> read_in_pieces(std::string_view text, std::size_t piece_bytes,
                                    std::size_t feed) {
-  std::size_t at = 0;
-  SnippetListReader reader(
-      [&](char* into, std::size_t room) -> Result<std::size_t> {
-        const std::size_t count = std::min({room, feed, text.size() - at});
-        std::memcpy(into, text.data() + at, count);
-        at += count;
-        return count;
-      },
-      0, piece_bytes);
+  SnippetListReader reader(text_source(text, feed), 0, piece_bytes);
   SnippetList list;
   if (auto read =
           reader.read_to_end([&](const SnippetView& view) { list.push_back(snippet_of(view)); });
@@ -284,16 +276,8 @@ TEST(ReadSnippetList, ReadsALongListInPiecesOfTheirSize) {
   }
   std::string text;
   write_snippet_list_json(list, text);
-  std::size_t at = 0;
   std::size_t most_given = 0;
-  SnippetListReader reader(
-      [&](char* into, std::size_t room) -> Result<std::size_t> {
-        const std::size_t count = std::min(room, text.size() - at);
-        std::memcpy(into, text.data() + at, count);
-        at += count;
-        return count;
-      },
-      text.size(), 64 * 1024);
+  SnippetListReader reader(text_source(text), text.size(), 64 * 1024);
   SnippetList read;
   for (;;) {
     std::size_t given = 0;

@@ -48,6 +48,7 @@ describe('invoke', () => {
   })
 
   it('reads an answer that arrives in parts, a character split between two of them', async () => {
+    const { invoke } = await loadBridge()
     const bytes = new TextEncoder().encode('[{"trigger":"签名","tag":"😀"}]')
     const cut = [3, 17, 18, 27]
     const parts = [0, ...cut].map((start, i) => bytes.slice(start, cut[i] ?? bytes.length))
@@ -62,6 +63,7 @@ describe('invoke', () => {
   })
 
   it('rejects with a string when the answer is cut off', async () => {
+    const { invoke } = await loadBridge()
     let sent = false
     const body = new ReadableStream({
       pull(controller) {
