@@ -18,14 +18,11 @@ list of that many snippets; --content=2000 makes each snippet's content about th
 HTML, else it is a short letter of about 200 bytes), and for each also:
   - memory hidden, shown and hidden again: total PSS "alone" once the list has settled in the
     hidden window, after the tray's "主界面" has shown it, and after its close box has hidden it;
-  - first cards laid out and painted: in the shown window, from the moment the list's answer
-    arrives in the page until the first cards are in the document and laid out (the page's own
-    work: reading the answer, ordering, rendering), and until the frame with them has been drawn
-    (a second copy of the page, loaded into a frame with a probe that runs before the page's own
-    script and hands the answer over once the copy has drawn itself without it);
-  - first cards shown: the whole way, from the page's request for the list until the frame with
-    the first cards has been drawn (the command's answer, its transfer into the page and the
-    page's own work), in the same second copy of the page without the hand-over;
+  - first cards shown: in the shown window, opened again, from the page's request for the list
+    until the frame with the first cards has been drawn (the command's answer, its transfer into
+    the page and the page's own work), and when the answer had arrived (the request's resource
+    timing); the page's content policy allows no frame or script of the benchmark's own, so the
+    probe is a script run through WebDriver once the page has loaded;
   - the main loop and the tray meanwhile: the longest delay of the program's main loop while
     those lists load (a timer of the program's that notes how late it runs, switched on by
     QUILLET_LOOP_PROBE), and the longest answer of the tray's menu to a host asking for its
@@ -36,12 +33,13 @@ HTML, else it is a short letter of about 200 bytes), and for each also:
   - scrolling: while a script scrolls the shown list from top to bottom, a screen height a frame,
     the longest work of a frame before drawing (the page's scroll handling and rendering, with
     style and layout), the longest gap between two frames (drawing included), and the processor
-    time that the program's processes spent per frame (which a busy machine does not stretch).
+    time that the program's processes spent per frame (which a busy machine does not stretch);
+    --no-scrolling leaves it out (a long list takes minutes). --times-only leaves the memory out.
 The time figures drive the page through WebKitWebDriver, in a run of their own. The machine's
 load average is printed with them: drawing is done in software and slows with a busy machine.
 
 Usage: /usr/bin/python3 bench/shell_figures.py [runs] [--snippets=N,...] [--content=BYTES]
-[NAME=VALUE ...]
+[--times-only] [--no-scrolling] [NAME=VALUE ...]
 (after scripts/build). The NAME=VALUE arguments are extra environment variables for the program;
 QUILLET_PROGRAM names another build of the program to measure (an older one, to compare).
 """
@@ -67,6 +65,8 @@ if "QUILLET_PROGRAM" in os.environ:
 
 SNIPPET_COUNTS = next(([int(n) for n in a.split("=", 1)[1].split(",")]
                        for a in sys.argv[1:] if a.startswith("--snippets=")), None)
+TIMES_ONLY = "--times-only" in sys.argv[1:]
+SCROLLING = "--no-scrolling" not in sys.argv[1:]
 CONTENT_BYTES = next((int(a.split("=", 1)[1]) for a in sys.argv[1:]
                       if a.startswith("--content=")), None)
 EXTRA_ENV = dict(a.split("=", 1) for a in sys.argv[2:] if not a.startswith("--"))
@@ -341,59 +341,30 @@ def memory_run(count):
         desktop.close()
 
 
-# Runs inside the second copy of the page before the page's own script: notes when the page asks
-# for the list, when the list's answer has been read (held back until the copy has drawn itself
-# when __holdAnswer is set) and when the first frame with cards has been drawn.
-FIRST_CARDS_PROBE = """
-(() => {
-  const figures = (window.__figures = {})
-  const realFetch = window.fetch.bind(window)
-  window.fetch = async (input, init) => {
-    const asking = String(input).endsWith('/ipc/get_snippets')
-    if (asking) figures.asked = performance.now()
-    const response = await realFetch(input, init)
-    if (!asking || !window.__holdAnswer) return response
-    const body = await response.text()
-    // The list arrives at a page that has drawn itself, as it does at the program's start.
-    await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)))
-    await new Promise((resolve) => setTimeout(resolve, 200))
-    figures.answer = performance.now()
-    return new Response(body, { status: response.status, headers: response.headers })
-  }
-  new MutationObserver(() => {
-    if (figures.laidOut !== undefined || !document.querySelector('.snippet-card')) return
-    void document.body.offsetHeight
-    figures.laidOut = performance.now()
-    requestAnimationFrame(() => requestAnimationFrame(() => { figures.painted = performance.now() }))
-  }).observe(document, { childList: true, subtree: true })
-})()
-"""
-
-# Loads a second copy of the page into a frame over the first, with the probe; gives the ms from
-# the answer to the first cards laid out and painted (held answer), or from the page's request
-# to the first cards painted (else).
-FIRST_CARDS_SCRIPT = """
+# After the page has been opened again: waits for the first cards and the frame that draws them,
+# and gives, in ms of the page's clock, when the page asked for the list and when its answer had
+# arrived (from the request's resource timing; where the browser keeps no timing for the
+# program's scheme, the time its script ran instead, and no arrival), when the cards were seen and
+# painted, and when this script began (cards seen
+# at once were there before it: their time is then an upper bound).
+SHOWN_SCRIPT = """
 const done = arguments[arguments.length - 1]
-const probe = arguments[0]
-const hold = arguments[1]
 ;(async () => {
-  const html = await (await fetch('quillet://localhost/index.html')).text()
-  const frame = document.createElement('iframe')
-  frame.style.cssText = 'position:fixed;inset:0;width:100vw;height:100vh;border:0;z-index:10000;background:#fff'
-  document.body.append(frame)
-  const copy = frame.contentDocument
-  copy.open()
-  copy.write(html.replace('<head>', '<head><script>window.__holdAnswer = ' + hold + ';' + probe + '<' + '/script>'))
-  copy.close()
-  const started = performance.now()
-  while (frame.contentWindow.__figures?.painted === undefined) {
-    if (performance.now() - started > 600000) throw new Error('no cards within 600 s')
-    await new Promise((resolve) => setTimeout(resolve, 20))
+  const began = performance.now()
+  while (!document.querySelector('.snippet-card')) {
+    if (performance.now() - began > 600000) throw new Error('no cards within 600 s')
+    await new Promise((resolve) => setTimeout(resolve, 5))
   }
-  const figures = frame.contentWindow.__figures
-  frame.remove()
-  return hold ? [figures.laidOut - figures.answer, figures.painted - figures.answer]
-              : [figures.painted - figures.asked]
+  const seen = performance.now()
+  await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)))
+  const painted = performance.now()
+  const entry = performance.getEntriesByType('resource')
+    .find((e) => e.name.endsWith('/ipc/get_snippets'))
+  // Without it: the page asks for the list as its script mounts the page, just before the
+  // document's DOMContentLoaded.
+  const start = performance.getEntriesByType('navigation')[0]?.domContentLoadedEventStart ?? 0
+  return [entry ? entry.startTime : start, entry ? entry.responseEnd : null, seen, painted, began,
+          entry !== undefined]
 })().then(done, (error) => done('error: ' + error))
 """
 
@@ -547,26 +518,36 @@ def time_run(count, repeats=5):
         desktop.show_main_window()
         driver.wait_until("return document.querySelectorAll('.snippet-card').length > 0 || "
                           "document.querySelector('main p') !== null", "the list", timeout=600)
+        page = driver.execute("return location.href")
         loading = time.monotonic()
         with TrayWatch(desktop) as tray:
-            first_cards = [script_answer(driver, FIRST_CARDS_SCRIPT, FIRST_CARDS_PROBE, True)
-                           for _ in range(repeats)]
-            shown = [script_answer(driver, FIRST_CARDS_SCRIPT, FIRST_CARDS_PROBE, False)[0]
-                     for _ in range(repeats)]
+            shown_runs = []
+            for _ in range(repeats):
+                driver.navigate(page)
+                shown_runs.append(script_answer(driver, SHOWN_SCRIPT))
+        asked = [r[0] for r in shown_runs]
+        timed = all(r[5] for r in shown_runs)
+        arrived = [r[1] - a if r[1] is not None else float("nan") for r, a in zip(shown_runs, asked)]
+        after_answer = [r[3] - r[1] if r[1] is not None else float("nan") for r in shown_runs]
+        shown = [r[3] - a for r, a in zip(shown_runs, asked)]
+        late = sum(1 for r in shown_runs if r[2] - r[4] < 10)
         loop_loading = longest_loop_delay(probe_file, loading, time.monotonic())
         adding = time.monotonic()
         adds = [script_answer(driver, ADD_SNIPPET_SCRIPT, f"zzbench{n}") for n in range(3)]
         loop_adding = longest_loop_delay(probe_file, adding, time.monotonic())
         raw = raw_write_ms(desktop.snippets_file)
-        processes = descendants(driver.driver.pid)
-        before = cpu_ticks(processes)
-        work, longest, median_frame, frames = driver.execute_async(SCROLL_SCRIPT, timeout=900)
-        cpu_per_frame = ((cpu_ticks(processes) - before) * 1000 / TICKS / frames
-                         if frames else 0.0)
+        work = longest = median_frame = cpu_per_frame = float("nan")
+        frames = 0
+        if SCROLLING:
+            processes = descendants(driver.driver.pid)
+            before = cpu_ticks(processes)
+            work, longest, median_frame, frames = driver.execute_async(SCROLL_SCRIPT, timeout=900)
+            cpu_per_frame = ((cpu_ticks(processes) - before) * 1000 / TICKS / frames
+                             if frames else 0.0)
         return TimeFigures(
-            laid_out=statistics.median(f[0] for f in first_cards),
-            painted=statistics.median(f[1] for f in first_cards),
-            shown=statistics.median(shown), loop_loading=loop_loading, tray=tray.longest,
+            arrived=statistics.median(arrived), after_answer=statistics.median(after_answer),
+            shown=statistics.median(shown), timed=timed, late=late,
+            loop_loading=loop_loading, tray=tray.longest,
             add=statistics.median(adds), raw_write=raw, loop_adding=loop_adding,
             work=work, longest=longest, median_frame=median_frame, frames=frames,
             cpu=cpu_per_frame, load=os.getloadavg()[0])
@@ -584,17 +565,23 @@ def list_figures(counts, runs):
     size = f"{CONTENT_BYTES} bytes" if CONTENT_BYTES else "about 200 bytes"
     print(f"content of each snippet: {size}", flush=True)
     for count in counts:
-        memory = [memory_run(count) for _ in range(runs)]
-        hidden, shown, hidden_again = (statistics.median(m[i][0] for m in memory)
-                                       for i in range(3))
-        own = [statistics.median(m[i][1] for m in memory) for i in range(3)]
-        load = os.getloadavg()[0]
-        print(f"{count:6d} snippets: PSS alone hidden {hidden:6.1f} MiB, shown {shown:6.1f} MiB, "
-              f"hidden again {hidden_again:6.1f} MiB (the program itself {own[0]:.1f}, "
-              f"{own[1]:.1f}, {own[2]:.1f} MiB); load average {load:.0f}", flush=True)
+        hidden = shown = hidden_again = float("nan")
+        own = [float("nan")] * 3
+        if not TIMES_ONLY:
+            memory = [memory_run(count) for _ in range(runs)]
+            hidden, shown, hidden_again = (statistics.median(m[i][0] for m in memory)
+                                           for i in range(3))
+            own = [statistics.median(m[i][1] for m in memory) for i in range(3)]
+            load = os.getloadavg()[0]
+            print(f"{count:6d} snippets: PSS alone hidden {hidden:6.1f} MiB, shown {shown:6.1f} "
+                  f"MiB, hidden again {hidden_again:6.1f} MiB (the program itself {own[0]:.1f}, "
+                  f"{own[1]:.1f}, {own[2]:.1f} MiB); load average {load:.0f}", flush=True)
         t = time_run(count)
-        print(f"{count:6d} snippets: first cards laid out {t.laid_out:6.1f} ms, painted "
-              f"{t.painted:6.1f} ms after the answer; shown {t.shown:7.1f} ms after the request; "
+        since = "the request" if t.timed else "the page's script (no timing of the request)"
+        print(f"{count:6d} snippets: first cards painted {t.shown:7.1f} ms after {since} "
+              f"({t.late} of the runs had them before the probe: an upper bound); the answer "
+              f"arrived after {t.arrived:7.1f} ms, the cards were painted {t.after_answer:6.1f} ms "
+              f"after it; "
               f"longest main-loop delay {t.loop_loading:6.1f} ms, longest tray answer "
               f"{t.tray:6.1f} ms; load average {t.load:.0f}", flush=True)
         print(f"{count:6d} snippets: add_snippet {t.add:7.1f} ms, raw write and flush "
@@ -607,8 +594,8 @@ def list_figures(counts, runs):
     print()
     print(f"content of each snippet: {size}")
     print("| snippets | hidden (MiB) | shown (MiB) | hidden again (MiB) "
-          "| the program itself hidden again (MiB) | first cards laid out (ms) "
-          "| first cards painted (ms) | first cards shown from the request (ms) "
+          "| the program itself hidden again (MiB) | answer arrived (ms) "
+          "| first cards painted after the answer (ms) | first cards shown from the request (ms) "
           "| longest main-loop delay loading (ms) | longest tray answer (ms) | add_snippet (ms) "
           "| raw write and flush (ms) | longest main-loop delay adding (ms) "
           "| longest frame work scrolling (ms) | longest frame scrolling (ms) "
@@ -616,8 +603,8 @@ def list_figures(counts, runs):
     print("|---:" * 17 + "|")
     for count, hidden, shown, hidden_again, own, t in rows:
         print(f"| {count:,} | {hidden:.1f} | {shown:.1f} | {hidden_again:.1f} | {own[2]:.1f} "
-              f"| {t.laid_out:.0f} "
-              f"| {t.painted:.0f} | {t.shown:.0f} | {t.loop_loading:.0f} | {t.tray:.0f} "
+              f"| {t.arrived:.0f} "
+              f"| {t.after_answer:.0f} | {t.shown:.0f} | {t.loop_loading:.0f} | {t.tray:.0f} "
               f"| {t.add:.0f} | {t.raw_write:.0f} | {t.loop_adding:.0f} | {t.work:.0f} "
               f"| {t.longest:.0f} | {t.cpu:.0f} | {t.load:.0f} |")
 
