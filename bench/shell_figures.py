@@ -39,9 +39,15 @@ The time figures drive the page through WebKitWebDriver, in a run of their own. 
 load average is printed with them: drawing is done in software and slows with a busy machine.
 
 Usage: /usr/bin/python3 bench/shell_figures.py [runs] [--snippets=N,...] [--content=BYTES]
-[--times-only] [--no-scrolling] [NAME=VALUE ...]
-(after scripts/build). The NAME=VALUE arguments are extra environment variables for the program;
-QUILLET_PROGRAM names another build of the program to measure (an older one, to compare).
+[--memory-only] [--times-only] [--no-scrolling] [--mappings[=N]] [--variant=NAME:K=V,K=V ...] [NAME=VALUE ...] (after scripts/build). The
+NAME=VALUE arguments are extra environment variables for the program; QUILLET_PROGRAM names
+another build of the program to measure (an older one, to compare). With --snippets, each
+--variant is measured beside the program as built, their runs taking turns: the program with
+the variant's variables added (QUILLET_PROGRAM among them names its program). --memory-only
+leaves out the time figures of --snippets, --times-only its memory figures;
+--mappings prints what holds the memory: each process's N largest mappings (25 by default) in
+PSS alone, a library by its file's name, memory of no file by its kind or its permissions
+("[anon rw-p]"), hidden (and, with --snippets, hidden again) in the last run.
 """
 import collections
 import ctypes
@@ -56,20 +62,21 @@ from pathlib import Path
 ROOT = Path(__file__).resolve().parents[1]
 os.environ.setdefault("QUILLET_BUILD_DIR", str(ROOT / "build"))
 sys.path.insert(0, str(ROOT / "tests" / "e2e" / "app"))
-import quillet_desktop  # noqa: E402
 from quillet_desktop import (QuilletDesktop, letter_trigger,  # noqa: E402
                              stored_snippet)
 
-if "QUILLET_PROGRAM" in os.environ:
-    quillet_desktop.PROGRAM = Path(os.environ["QUILLET_PROGRAM"])
-
-SNIPPET_COUNTS = next(([int(n) for n in a.split("=", 1)[1].split(",")]
-                       for a in sys.argv[1:] if a.startswith("--snippets=")), None)
+MAPPINGS = next((int(a.split("=", 1)[1]) if "=" in a else 25
+                 for a in sys.argv[1:] if a.startswith("--mappings")), 0)
+MEMORY_ONLY = "--memory-only" in sys.argv[1:]
 TIMES_ONLY = "--times-only" in sys.argv[1:]
 SCROLLING = "--no-scrolling" not in sys.argv[1:]
 CONTENT_BYTES = next((int(a.split("=", 1)[1]) for a in sys.argv[1:]
                       if a.startswith("--content=")), None)
-EXTRA_ENV = dict(a.split("=", 1) for a in sys.argv[2:] if not a.startswith("--"))
+SNIPPET_COUNTS = next(([int(n) for n in a.split("=", 1)[1].split(",")]
+                       for a in sys.argv[1:] if a.startswith("--snippets=")), None)
+EXTRA_ENV = dict(a.split("=", 1) for a in sys.argv[1:] if "=" in a and not a.startswith("--"))
+if "QUILLET_PROGRAM" in os.environ:
+    EXTRA_ENV.setdefault("QUILLET_PROGRAM", os.environ["QUILLET_PROGRAM"])
 PAGE = os.sysconf("SC_PAGE_SIZE")
 TICKS = os.sysconf("SC_CLK_TCK")
 IDLE_SECONDS = float(os.environ.get("QUILLET_IDLE_SECONDS", "60"))
@@ -163,7 +170,25 @@ def wake_ups(pids):
 
 def wake_ups_since(before, after):
     """A thread that ended meanwhile takes its count with it: only what was added counts."""
-    return sum(max(0, count - before.get(thread, 0)) for thread, count in after.items())
+    return sum(wake_ups_by_thread(before, after).values())
+
+
+def wake_ups_by_thread(before, after):
+    return {thread: count - before.get(thread, 0) for thread, count in after.items()
+            if count > before.get(thread, 0)}
+
+
+def thread_names(pids):
+    """Each thread's process and thread name, as "process/thread"."""
+    names = {}
+    for pid in pids:
+        try:
+            process = Path(f"/proc/{pid}/comm").read_text().strip()
+            for comm in Path(f"/proc/{pid}/task").glob("*/comm"):
+                names[comm.parent.name] = f"{process}/{comm.read_text().strip()}"
+        except OSError:
+            pass
+    return names
 
 
 def rss_kib(pid):
@@ -186,8 +211,21 @@ def pss_kib(pid):
     return 0
 
 
+def mapping_name(header):
+    """What a mapping of smaps is: its file (a library by its name), or for memory of no file
+    its kind ([heap], [stack]) or, for plain anonymous memory, its permissions."""
+    fields = header.split(None, 5)
+    path = fields[5].strip() if len(fields) > 5 else ""
+    if not path:
+        return f"[anon {fields[1]}]"
+    if path.startswith("/") and not path.startswith(("/memfd:", "/dev/", "/SYSV")):
+        return Path(path.removesuffix(" (deleted)")).name
+    return path
+
+
 def resident_pages(pid):
-    """The physical page numbers behind every resident page of the process, one per mapping."""
+    """The physical page numbers behind every resident page of the process, one per mapping,
+    each with the name of its mapping."""
     frames = []
     ranges = []
     with open(f"/proc/{pid}/smaps") as smaps:
@@ -196,27 +234,68 @@ def resident_pages(pid):
             head = line.split(None, 1)[0]
             if "-" in head and not head.endswith(":"):
                 start, end = (int(x, 16) for x in head.split("-"))
-                current = (start, end)
+                current = (start, end, mapping_name(line))
             elif head == "Rss:" and int(line.split()[1]) > 0:
                 ranges.append(current)
     with open(f"/proc/{pid}/pagemap", "rb") as pagemap:
-        for start, end in ranges:
+        for start, end, name in ranges:
             pagemap.seek(start // PAGE * 8)
             entries = pagemap.read((end - start) // PAGE * 8)
             for (entry,) in struct.iter_unpack("<Q", entries):
                 if entry >> 63:
-                    frames.append(entry & ((1 << 55) - 1))
+                    frames.append((entry & ((1 << 55) - 1), name))
     return frames
 
 
-def pss_alone_kib(pids):
+def pss_alone_by_mapping_kib(pids):
     """PSS as if no process outside the program shared its pages: each resident page divided
     among the program's own processes only. Unlike the kernel's PSS, this does not fall when
-    other WebKit or GTK programs on the machine map the same library pages. Needs root."""
-    frames = {pid: resident_pages(pid) for pid in pids}
-    sharers = collections.Counter(f for per_process in frames.values() for f in per_process)
-    return {pid: sum(1 / sharers[f] for f in per_process) * PAGE / 1024
-            for pid, per_process in frames.items()}
+    other WebKit or GTK programs on the machine map the same library pages. By process, then by
+    mapping name. Needs root."""
+    frames = {}
+    for pid in pids:
+        try:
+            frames[pid] = resident_pages(pid)
+        except OSError:  # a process that ended meanwhile
+            pass
+    sharers = collections.Counter(f for per_process in frames.values() for f, _ in per_process)
+    alone = {}
+    for pid, per_process in frames.items():
+        by_mapping = collections.Counter()
+        for frame, name in per_process:
+            by_mapping[name] += PAGE / 1024 / sharers[frame]
+        alone[pid] = by_mapping
+    return alone
+
+
+def pss_alone_kib(pids):
+    """Total PSS alone (see pss_alone_by_mapping_kib) by process."""
+    return {pid: sum(by_mapping.values())
+            for pid, by_mapping in pss_alone_by_mapping_kib(pids).items()}
+
+
+def process_names(pids):
+    names = {}
+    for pid in pids:
+        try:
+            names[pid] = Path(f"/proc/{pid}/comm").read_text().strip()
+        except OSError:
+            pass
+    return names
+
+
+def mappings_table(pids, most=MAPPINGS):
+    """The largest mappings (PSS alone, MiB) of each of the program's processes, as lines."""
+    names = process_names(pids)
+    lines = []
+    for pid, by_mapping in pss_alone_by_mapping_kib(pids).items():
+        total = sum(by_mapping.values()) / 1024
+        lines.append(f"    {names.get(pid, pid)} ({pid}): {total:.1f} MiB")
+        shown = by_mapping.most_common(most)
+        rest = total - sum(kib for _, kib in shown) / 1024
+        lines.extend(f"      {kib / 1024:7.2f}  {name}" for name, kib in shown)
+        lines.append(f"      {rest:7.2f}  (the rest)")
+    return "\n".join(lines)
 
 
 def started_with_page(desktop, start):
@@ -239,10 +318,8 @@ def started_with_page(desktop, start):
 
 
 def one_run(idle=True):
-    desktop = QuilletDesktop()
+    desktop = prepared_desktop(EXTRA_ENV, SNIPPETS)
     try:
-        desktop.session.env.update(EXTRA_ENV)
-        desktop.store_snippets(SNIPPETS)
         program, loaded = started_with_page(desktop, desktop.start_program)
         time.sleep(4)  # let the page settle in the tray before measuring memory
         pids = process_group(program.pid)
@@ -252,6 +329,8 @@ def one_run(idle=True):
                           {names[pid]: pss_kib(pid) / 1024 for pid in pids},
                           {names[pid]: alone[pid] / 1024 for pid in pids})
         figures.rss = {names[pid]: rss_kib(pid) / 1024 for pid in pids}
+        if MAPPINGS:
+            figures.mappings = mappings_table(pids)
         if not idle:
             return figures
         time.sleep(IDLE_SETTLE_SECONDS)  # what follows the page's load has died down by then
@@ -259,7 +338,12 @@ def one_run(idle=True):
         time.sleep(IDLE_SECONDS)
         scale = 60 / IDLE_SECONDS
         figures.idle_cpu_ms = (cpu_ticks(pids) - ticks) * 1000 / TICKS * scale
-        figures.idle_wake_ups = wake_ups_since(switches, wake_ups(pids)) * scale
+        woken = wake_ups_by_thread(switches, wake_ups(pids))
+        figures.idle_wake_ups = sum(woken.values()) * scale
+        names = thread_names(pids)
+        figures.woken_threads = sorted(((names.get(thread, thread), count * scale)
+                                        for thread, count in woken.items()),
+                                       key=lambda named: -named[1])
         return figures
     finally:
         desktop.close()
@@ -272,8 +356,10 @@ class Figures:
         self.pss_alone = pss_alone
 
         self.rss = {}
+        self.mappings = ""
         self.idle_cpu_ms = 0.0
         self.idle_wake_ups = 0.0
+        self.woken_threads = []  # (process/thread, wake-ups per 60 s), the most woken first
 
     def line(self):
         return (f"page loaded {self.loaded_ms:6.0f} ms   PSS {sum(self.pss.values()):6.1f} MiB"
@@ -281,7 +367,9 @@ class Figures:
                 + "  ".join(f"{name} {mib:.1f}" for name, mib in self.pss_alone.items())
                 + f"\n    idle: {self.idle_cpu_ms:5.0f} ms CPU and {self.idle_wake_ups:6.0f} "
                 f"wake-ups per 60 s, RSS {sum(self.rss.values()):6.1f} MiB   "
-                + "  ".join(f"{name} {mib:.1f}" for name, mib in self.rss.items()))
+                + "  ".join(f"{name} {mib:.1f}" for name, mib in self.rss.items())
+                + "\n    woken threads: " + ", ".join(f"{name} {count:.0f}"
+                                                  for name, count in self.woken_threads[:8]))
 
 
 def bench_content(number, size):
@@ -309,36 +397,56 @@ def bench_snippets(count):
 
 
 def settled_pss_alone(leader, most=60.0):
-    """Total PSS alone (MiB) once it has changed by less than 1 MiB over two seconds, and the
-    program's own part of it (its main process, without WebKit's)."""
+    """Total PSS alone (MiB) once it has changed by less than 1 MiB over two seconds."""
     history = []
     deadline = time.monotonic() + most
     while True:
-        alone = pss_alone_kib(process_group(leader))
-        total = sum(alone.values()) / 1024
+        total = sum(pss_alone_kib(process_group(leader)).values()) / 1024
         history.append(total)
         if (len(history) >= 3 and max(history[-3:]) - min(history[-3:]) < 1.0) \
                 or time.monotonic() > deadline:
-            return total, alone.get(leader, 0.0) / 1024
+            return total
         time.sleep(1)
 
 
-def memory_run(count):
-    """Total PSS alone (MiB) hidden, shown and hidden again, with `count` snippets stored, each
-    with the program's own part."""
+def prepared_desktop(env, snippets):
+    """A desktop with the stored snippets, for the program of `env` (QUILLET_PROGRAM, else this
+    build's) with `env` added to its environment."""
     desktop = QuilletDesktop()
+    desktop.session.env.update(env)
+    if "QUILLET_PROGRAM" in env:
+        desktop.program = Path(env["QUILLET_PROGRAM"])
+    desktop.store_snippets(snippets)
+    return desktop
+
+
+def memory_run(count, env):
+    """Start to page loaded (ms) and total PSS alone (MiB) hidden, shown and hidden again, with
+    `count` snippets stored, and with --mappings the largest mappings of each process hidden and
+    hidden again."""
+    desktop = prepared_desktop(env, bench_snippets(count))
     try:
-        desktop.session.env.update(EXTRA_ENV)
-        desktop.store_snippets(bench_snippets(count))
-        program, _ = started_with_page(desktop, desktop.start_program)
+        program, loaded = started_with_page(desktop, desktop.start_program)
         hidden = settled_pss_alone(program.pid)
+        tables = [mappings_table(process_group(program.pid))] if MAPPINGS else []
         window = desktop.show_main_window()
         shown = settled_pss_alone(program.pid)
         desktop.send_close_request(window)
         hidden_again = settled_pss_alone(program.pid)
-        return hidden, shown, hidden_again
+        if MAPPINGS:
+            tables.append(mappings_table(process_group(program.pid)))
+        return MemoryFigures(loaded * 1000, hidden, shown, hidden_again, tables)
     finally:
         desktop.close()
+
+
+class MemoryFigures:
+    def __init__(self, loaded_ms, hidden, shown, hidden_again, tables):
+        self.loaded_ms = loaded_ms
+        self.hidden = hidden
+        self.shown = shown
+        self.hidden_again = hidden_again
+        self.tables = tables
 
 
 # After the page has been opened again: waits for the first cards and the frame that draws them,
@@ -500,19 +608,17 @@ def script_answer(driver, script, *args):
     return answer
 
 
-def time_run(count, repeats=5):
+def time_run(count, env, repeats=5):
     """In the shown window: median ms from the list's answer to the first cards laid out and
     painted, and from the page's request to the first cards painted; the longest main-loop delay
     and the longest tray answer meanwhile (ms); the median ms of add_snippet, of a raw write and
     flush of the file's bytes, and the longest main-loop delay while adding; the longest work of
     a frame, the longest and the median frame (ms) and the frame count while scrolling the whole
     list."""
-    desktop = QuilletDesktop()
+    desktop = prepared_desktop(env, bench_snippets(count))
     try:
-        desktop.session.env.update(EXTRA_ENV)
         probe_file = desktop.session.tmp / "main-loop-delays"
         desktop.session.env["QUILLET_LOOP_PROBE"] = str(probe_file)
-        desktop.store_snippets(bench_snippets(count))
         driver, _ = started_with_page(desktop, desktop.start_with_webdriver)
         driver.command("POST", "/timeouts", {"script": 900_000})
         desktop.show_main_window()
@@ -560,65 +666,98 @@ class TimeFigures:
         self.__dict__.update(figures)
 
 
-def list_figures(counts, runs):
+def median_of(figures, field):
+    return statistics.median(getattr(f, field) for f in figures)
+
+
+def list_figures(counts, runs, variants):
+    """Each variant's figures for each count; the variants' runs take turns, so that a change of
+    the machine's load falls on all of them alike."""
     rows = []
     size = f"{CONTENT_BYTES} bytes" if CONTENT_BYTES else "about 200 bytes"
     print(f"content of each snippet: {size}", flush=True)
     for count in counts:
-        hidden = shown = hidden_again = float("nan")
-        own = [float("nan")] * 3
-        if not TIMES_ONLY:
-            memory = [memory_run(count) for _ in range(runs)]
-            hidden, shown, hidden_again = (statistics.median(m[i][0] for m in memory)
-                                           for i in range(3))
-            own = [statistics.median(m[i][1] for m in memory) for i in range(3)]
-            load = os.getloadavg()[0]
-            print(f"{count:6d} snippets: PSS alone hidden {hidden:6.1f} MiB, shown {shown:6.1f} "
-                  f"MiB, hidden again {hidden_again:6.1f} MiB (the program itself {own[0]:.1f}, "
-                  f"{own[1]:.1f}, {own[2]:.1f} MiB); load average {load:.0f}", flush=True)
-        t = time_run(count)
-        since = "the request" if t.timed else "the page's script (no timing of the request)"
-        print(f"{count:6d} snippets: first cards painted {t.shown:7.1f} ms after {since} "
-              f"({t.late} of the runs had them before the probe: an upper bound); the answer "
-              f"arrived after {t.arrived:7.1f} ms, the cards were painted {t.after_answer:6.1f} ms "
-              f"after it; "
-              f"longest main-loop delay {t.loop_loading:6.1f} ms, longest tray answer "
-              f"{t.tray:6.1f} ms; load average {t.load:.0f}", flush=True)
-        print(f"{count:6d} snippets: add_snippet {t.add:7.1f} ms, raw write and flush "
-              f"{t.raw_write:7.1f} ms ({t.add / t.raw_write:.1f}x), longest main-loop delay "
-              f"{t.loop_adding:6.1f} ms", flush=True)
-        print(f"{count:6d} snippets: scrolling: longest frame work {t.work:5.1f} ms, longest frame "
-              f"{t.longest:5.1f} ms, median {t.median_frame:4.1f} ms, {t.cpu:5.1f} ms processor "
-              f"time a frame ({t.frames} frames)", flush=True)
-        rows.append((count, hidden, shown, hidden_again, own, t))
+        memory = {name: [] for name, _ in variants}
+        for _ in range(0 if TIMES_ONLY else runs):
+            for name, env in variants:
+                memory[name].append(memory_run(count, env))
+        for name, env in variants:
+            figures = memory[name]
+            hidden = shown = hidden_again = loaded = float("nan")
+            if figures:
+                hidden, shown, hidden_again, loaded = (median_of(figures, field) for field in (
+                    "hidden", "shown", "hidden_again", "loaded_ms"))
+                print(f"{count:6d} snippets, {name}: PSS alone hidden {hidden:6.1f} MiB, shown "
+                      f"{shown:6.1f} MiB, hidden again {hidden_again:6.1f} MiB ("
+                      + ", ".join(f"{f.hidden:.1f}/{f.shown:.1f}/{f.hidden_again:.1f}"
+                                  for f in figures)
+                      + f"); start to page loaded {loaded:.0f} ms; load average "
+                      f"{os.getloadavg()[0]:.0f}", flush=True)
+                if MAPPINGS:
+                    tables = figures[-1].tables
+                    print(f"  the last run's largest mappings, hidden (PSS alone, MiB):\n"
+                          f"{tables[0]}\n  and hidden again:\n{tables[1]}", flush=True)
+            t = None
+            if not MEMORY_ONLY:
+                t = time_run(count, env)
+                since = "the request" if t.timed else "the page's script (no timing of the request)"
+                print(f"{count:6d} snippets, {name}: first cards painted {t.shown:7.1f} ms after "
+                      f"{since} ({t.late} of the runs had them before the probe: an upper bound); "
+                      f"the answer arrived after {t.arrived:7.1f} ms, the cards were painted "
+                      f"{t.after_answer:6.1f} ms after it; longest main-loop delay "
+                      f"{t.loop_loading:6.1f} ms, longest tray answer {t.tray:6.1f} ms; load "
+                      f"average {t.load:.0f}", flush=True)
+                print(f"{count:6d} snippets, {name}: add_snippet {t.add:7.1f} ms, raw write and "
+                      f"flush {t.raw_write:7.1f} ms ({t.add / t.raw_write:.1f}x), longest main-loop "
+                      f"delay {t.loop_adding:6.1f} ms", flush=True)
+                if SCROLLING:
+                    print(f"{count:6d} snippets, {name}: scrolling: longest frame work "
+                          f"{t.work:5.1f} ms, longest frame {t.longest:5.1f} ms, median "
+                          f"{t.median_frame:4.1f} ms, {t.cpu:5.1f} ms processor time a frame "
+                          f"({t.frames} frames)", flush=True)
+            rows.append((name, count, hidden, shown, hidden_again, loaded, t,
+                         os.getloadavg()[0]))
     print()
     print(f"content of each snippet: {size}")
-    print("| snippets | hidden (MiB) | shown (MiB) | hidden again (MiB) "
-          "| the program itself hidden again (MiB) | answer arrived (ms) "
-          "| first cards painted after the answer (ms) | first cards shown from the request (ms) "
+    print("| variant | snippets | hidden (MiB) | shown (MiB) | hidden again (MiB) "
+          "| start to page loaded (ms) | first cards shown from the request (ms) "
           "| longest main-loop delay loading (ms) | longest tray answer (ms) | add_snippet (ms) "
           "| raw write and flush (ms) | longest main-loop delay adding (ms) "
           "| longest frame work scrolling (ms) | longest frame scrolling (ms) "
           "| processor time a scrolled frame (ms) | load average |")
-    print("|---:" * 17 + "|")
-    for count, hidden, shown, hidden_again, own, t in rows:
-        print(f"| {count:,} | {hidden:.1f} | {shown:.1f} | {hidden_again:.1f} | {own[2]:.1f} "
-              f"| {t.arrived:.0f} "
-              f"| {t.after_answer:.0f} | {t.shown:.0f} | {t.loop_loading:.0f} | {t.tray:.0f} "
-              f"| {t.add:.0f} | {t.raw_write:.0f} | {t.loop_adding:.0f} | {t.work:.0f} "
-              f"| {t.longest:.0f} | {t.cpu:.0f} | {t.load:.0f} |")
+    print("|---|---:" + "|---:" * 14 + "|")
+    for name, count, hidden, shown, hidden_again, loaded, t, load in rows:
+        timed = "| – " * 9 if t is None else "".join(f"| {v:.0f} " for v in (
+            t.shown, t.loop_loading, t.tray, t.add, t.raw_write, t.loop_adding, t.work,
+            t.longest, t.cpu))
+        print(f"| {name} | {count:,} | {hidden:.1f} | {shown:.1f} | {hidden_again:.1f} "
+              f"| {loaded:.0f} {timed}| {load:.0f} |")
+
+
+def variants_asked():
+    """The program as built (with the NAME=VALUE arguments) and each --variant=NAME:K=V,K=V."""
+    variants = [("as built", dict(EXTRA_ENV))]
+    for argument in sys.argv[1:]:
+        if argument.startswith("--variant="):
+            name, _, settings = argument.split("=", 1)[1].partition(":")
+            env = dict(EXTRA_ENV)
+            env.update(setting.split("=", 1) for setting in settings.split(",") if setting)
+            variants.append((name, env))
+    return variants
 
 
 def main():
     runs = int(sys.argv[1]) if len(sys.argv) > 1 and sys.argv[1].isdigit() else 5
     if SNIPPET_COUNTS:
-        list_figures(SNIPPET_COUNTS, runs)
+        list_figures(SNIPPET_COUNTS, runs, variants_asked())
         return
     one_run(idle=False)  # warm the caches once
     figures = []
     for _ in range(runs):
         figures.append(one_run())
         print(figures[-1].line())
+        if figures[-1].mappings:
+            print(f"  largest mappings (PSS alone, MiB):\n{figures[-1].mappings}")
     print(f"median of {runs}: page loaded "
           f"{statistics.median(f.loaded_ms for f in figures):.0f} ms, total PSS "
           f"{statistics.median(sum(f.pss.values()) for f in figures):.1f} MiB, alone "

@@ -87,9 +87,10 @@ GtkMainWindow::GtkMainWindow(const MainWindowOptions& options, PageRequestHandle
   }
 
   // One small page needs no GPU compositing; drawing in software keeps the web process smaller.
+  // It draws no WebGL either, which would open the graphics card.
   WebKitSettings* settings = webkit_settings_new_with_settings(
       "enable-developer-extras", FALSE, "hardware-acceleration-policy",
-      WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER, nullptr);
+      WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER, "enable-webgl", FALSE, nullptr);
   view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_, "settings",
                                        settings, "is-controlled-by-automation",
                                        automation_ ? TRUE : FALSE, nullptr));

@@ -1,6 +1,7 @@
-// Keeps the toolkit and the web view drawing in software. The window shows one small page, and
-// probing the graphics driver at start (GLX visuals in GDK, the DMA-BUF renderer in WebKit) took
-// about a third of the start-up time.
+// Keeps the toolkit and the web view drawing in software, with no graphics driver in the
+// program's own process. The window shows one small page, and probing the graphics driver at
+// start (GLX visuals in GDK, the DMA-BUF renderer and the render node in WebKit) took about a
+// third of the start-up time and loaded Mesa with its LLVM.
 #pragma once
 
 namespace quillet {

@@ -159,8 +159,8 @@ class QuilletDesktop:
 
     def start_with_webdriver(self) -> WebDriver:
         """The program launched by WebKitWebDriver, set up and in the tray."""
-        self.driver = WebDriver(self.session, str(PROGRAM), env={"QUILLET_ALLOW_AUTOMATION": "1"},
-                                cwd=self.home)
+        self.driver = WebDriver(self.session, str(self.program),
+                                env={"QUILLET_ALLOW_AUTOMATION": "1"}, cwd=self.home)
         self.wait_for_log(SET_UP_DONE)
         return self.driver
 
