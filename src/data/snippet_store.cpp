@@ -55,17 +55,38 @@ std::filesystem::path file_to_replace(const std::filesystem::path& path) {
 // Write the new file in parts of about this size.
 constexpr std::size_t kWriteBytes = std::size_t{1} << 20;
 
-// A reader of the open file from its start. With a stamp, every read first makes sure that the
-// file has not been written to since the stamp was taken.
-std::unique_ptr<SnippetListReader> reader_of(std::shared_ptr<const files::FileHandle> file,
-                                             std::uint64_t size,
+// Where a reader reads from: an open file, or a path opened again for every read (so that nothing
+// holds the file between reads).
+struct ReadFrom {
+  std::shared_ptr<const files::FileHandle> file;
+  std::filesystem::path path;
+};
+
+Result<std::shared_ptr<const files::FileHandle>> open_for_read(const ReadFrom& from) {
+  if (from.file) {
+    return from.file;
+  }
+  auto file = files::open_file(from.path, files::OpenMode::Read);
+  if (!file) {
+    return failure(file.error());
+  }
+  return std::make_shared<const files::FileHandle>(std::move(*file));
+}
+
+// A reader of the file from its start. With a stamp, every read first makes sure that the file
+// has not been written to (or replaced, where it is opened again) since the stamp was taken.
+std::unique_ptr<SnippetListReader> reader_of(ReadFrom from, std::uint64_t size,
                                              std::optional<files::FileStamp> stamp = {}) {
   std::uint64_t offset = 0;
   return std::make_unique<SnippetListReader>(
-      [file = std::move(file), stamp, offset](char* into,
+      [from = std::move(from), stamp, offset](char* into,
                                               std::size_t room) mutable -> Result<std::size_t> {
+        auto file = open_for_read(from);
+        if (!file) {
+          return failure(std::move(file.error()));
+        }
         if (stamp) {
-          auto now = files::file_stamp(*file);
+          auto now = files::file_stamp(**file);
           if (!now) {
             return failure(now.error());
           }
@@ -73,7 +94,7 @@ std::unique_ptr<SnippetListReader> reader_of(std::shared_ptr<const files::FileHa
             return failure(std::string("the file was written to while it was read"));
           }
         }
-        auto got = files::read_some_at(*file, offset, into, room);
+        auto got = files::read_some_at(**file, offset, into, room);
         if (!got) {
           return failure(got.error());
         }
@@ -125,9 +146,12 @@ Result<std::string> all_bytes(const files::FileHandle& file) {
 
 // Keeps the bytes of a file that read as the empty list before a save replaces them. An empty
 // file holds nothing to keep.
-Status keep_unreadable_bytes(const App& app, const std::filesystem::path& file,
-                             const files::FileHandle& handle) {
-  auto existing = all_bytes(handle);
+Status keep_unreadable_bytes(const App& app, const std::filesystem::path& file) {
+  auto handle = files::open_file(file, files::OpenMode::Read);
+  if (!handle) {
+    return failure(handle.error());
+  }
+  auto existing = all_bytes(*handle);
   if (!existing) {
     return failure(std::move(existing.error()));
   }
@@ -166,7 +190,7 @@ bool visit_snippets(const App& app, const SnippetListReader::Visitor& visit) {
     return file.error().is_missing();
   }
   const std::uint64_t size = size_or_zero(*file);
-  auto reader = reader_of(std::make_shared<const files::FileHandle>(std::move(*file)), size);
+  auto reader = reader_of({std::make_shared<const files::FileHandle>(std::move(*file)), {}}, size);
   return static_cast<bool>(reader->read_to_end(visit));
 }
 
@@ -180,7 +204,8 @@ SnippetList load_snippets(const App& app) {
 }
 
 struct StoredSnippets::Opened {
-  std::shared_ptr<const files::FileHandle> file;  // none: the list reads as empty
+  bool readable = false;  // false: the list reads as empty
+  ReadFrom from;
   std::uint64_t size = 0;
   files::FileStamp stamp;
 };
@@ -198,8 +223,12 @@ StoredSnippets StoredSnippets::open(const App& app) {
     return StoredSnippets(std::move(opened));
   }
   auto handle = std::make_shared<const files::FileHandle>(std::move(*file));
-  if (reader_of(handle, stamp->size, *stamp)->read_to_end([](const SnippetView&) {})) {
-    opened->file = std::move(handle);
+  if (reader_of({handle, {}}, stamp->size, *stamp)->read_to_end([](const SnippetView&) {})) {
+    opened->readable = true;
+    // Where an open file would keep a save from replacing it, the answer holds only its name
+    // between reads; a save meanwhile then cuts the answer off.
+    opened->from = files::kOpenFilesHoldTheirName ? ReadFrom{nullptr, snippets_file_path(app)}
+                                                  : ReadFrom{std::move(handle), {}};
     opened->size = stamp->size;
     opened->stamp = *stamp;
   }
@@ -207,10 +236,10 @@ StoredSnippets StoredSnippets::open(const App& app) {
 }
 
 std::unique_ptr<SnippetListReader> StoredSnippets::read() const {
-  if (!opened_->file) {
+  if (!opened_->readable) {
     return empty_list_reader();
   }
-  return reader_of(opened_->file, opened_->size, opened_->stamp);
+  return reader_of(opened_->from, opened_->size, opened_->stamp);
 }
 
 Status save_snippets(const App& app, const SnippetList& list) {
@@ -237,7 +266,7 @@ Status refusal_of(const SnippetRewrite& rewrite,
     rewrite.start();
   }
   if (stored) {
-    auto reader = reader_of(stored, size_or_zero(*stored));
+    auto reader = reader_of({stored, {}}, size_or_zero(*stored));
     if (!reader->read_to_end([&](const SnippetView& snippet) { rewrite.pass(snippet, discard); }) &&
         rewrite.start) {
       rewrite.start();
@@ -270,6 +299,10 @@ Status rewrite_snippets(const App& app, const SnippetRewrite& rewrite) {
     }
     return blocked;
   }
+  // Each pass opens the file for itself and closes it before the new file takes its place: an
+  // open file would keep a rename over it from succeeding on Windows.
+  bool present = static_cast<bool>(stored);
+  stored.reset();
   for (;;) {
     Stop stop = Stop::None;
     Status refused;
@@ -294,8 +327,14 @@ Status rewrite_snippets(const App& app, const SnippetRewrite& rewrite) {
         }
       };
       // The code of these stops is never shown: `stop` says what happened.
-      if (stored) {
-        auto reader = reader_of(stored, size_or_zero(*stored));
+      if (present) {
+        auto reading = files::open_file(file, files::OpenMode::Read);
+        if (!reading) {
+          return os_failure(reading.error());
+        }
+        const std::uint64_t size = size_or_zero(*reading);
+        auto reader =
+            reader_of({std::make_shared<const files::FileHandle>(std::move(*reading)), {}}, size);
         if (!reader->read_to_end(
                 [&](const SnippetView& snippet) { rewrite.pass(snippet, sink); })) {
           stop = Stop::Unreadable;
@@ -323,10 +362,10 @@ Status rewrite_snippets(const App& app, const SnippetRewrite& rewrite) {
     }
     // Read through, the stored list was no list: its bytes are kept, and the change is made
     // again on the empty list.
-    if (auto kept = keep_unreadable_bytes(app, file, *stored); !kept) {
+    if (auto kept = keep_unreadable_bytes(app, file); !kept) {
       return kept;
     }
-    stored.reset();
+    present = false;
   }
 }
 

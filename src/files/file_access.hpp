@@ -77,6 +77,15 @@ struct FileStamp {
 
 FileResult<FileStamp> file_stamp(const FileHandle& file);
 
+// Whether a file that is open (for reading) keeps the file in its place from being replaced: on
+// Windows a rename over it fails while it is open; elsewhere the open file stays readable as it
+// was, and the name takes the new one.
+#ifdef _WIN32
+inline constexpr bool kOpenFilesHoldTheirName = true;
+#else
+inline constexpr bool kOpenFilesHoldTheirName = false;
+#endif
+
 // Takes the exclusive lock on a file opened with OpenMode::Lock, without waiting: false when
 // another process holds it. The lock ends with the handle.
 FileResult<bool> try_lock(const FileHandle& file);

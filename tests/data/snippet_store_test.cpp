@@ -19,6 +19,7 @@
 
 #include "base/os_error.hpp"
 #include "data/snippets_file_layout.hpp"
+#include "files/file_access.hpp"
 #include "os_errors.hpp"
 #ifndef _WIN32
 #include "ordinary_user.hpp"
@@ -444,14 +445,19 @@ Result<SnippetList> read_through(const StoredSnippets& stored) {
   return list;
 }
 
-TEST_F(SnippetStore, AnOpenedListReadsAsItWasWhenCheckedEvenAfterASave) {
+TEST_F(SnippetStore, AnOpenedListNeitherBlocksASaveNorMixesTheTwoFiles) {
   ASSERT_TRUE(save_snippets(t.app, {kFirst, kSecond}));
   const StoredSnippets stored = StoredSnippets::open(t.app);
   ASSERT_TRUE(save_snippets(t.app, {kSecond}));
   for (int again = 0; again < 2; ++again) {
     auto read = read_through(stored);
-    ASSERT_TRUE(read) << read.error();
-    EXPECT_EQ(*read, (SnippetList{kFirst, kSecond}));
+    if (files::kOpenFilesHoldTheirName) {
+      // Only the name was kept: the new file under it is not the one checked.
+      EXPECT_FALSE(read);
+    } else {
+      ASSERT_TRUE(read) << read.error();
+      EXPECT_EQ(*read, (SnippetList{kFirst, kSecond}));
+    }
   }
   EXPECT_EQ(*read_through(StoredSnippets::open(t.app)), SnippetList{kSecond});
 }
