@@ -177,15 +177,17 @@ SnippetListReader::Source text_source(std::string_view text, std::size_t most_a_
   };
 }
 
-Result<SnippetList> read_snippet_list(std::string_view text, std::size_t piece_bytes) {
-  SnippetListReader reader(text_source(text), text.size(), piece_bytes);
+Result<SnippetList> SnippetListReader::read_list() {
   SnippetList list;
-  if (auto read =
-          reader.read_to_end([&](const SnippetView& view) { list.push_back(snippet_of(view)); });
+  if (auto read = read_to_end([&](const SnippetView& view) { list.push_back(snippet_of(view)); });
       !read) {
     return failure(std::move(read.error()));
   }
   return list;
+}
+
+Result<SnippetList> read_snippet_list(std::string_view text, std::size_t piece_bytes) {
+  return SnippetListReader(text_source(text), text.size(), piece_bytes).read_list();
 }
 
 }  // namespace quillet

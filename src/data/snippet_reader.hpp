@@ -46,6 +46,9 @@ class SnippetListReader {
   // Reads the rest of the list, as next() does.
   Status read_to_end(const Visitor& visit);
 
+  // The rest of the list as records of their own.
+  Result<SnippetList> read_list();
+
  private:
   struct State;
   std::unique_ptr<State> state_;

@@ -218,14 +218,7 @@ TEST(ReadSnippetList, ReadsBackWhatTheWriterWrites) {
 // that gives at most `feed` bytes a call.
 Result<SnippetList> read_in_pieces(std::string_view text, std::size_t piece_bytes,
                                    std::size_t feed) {
-  SnippetListReader reader(text_source(text, feed), 0, piece_bytes);
-  SnippetList list;
-  if (auto read =
-          reader.read_to_end([&](const SnippetView& view) { list.push_back(snippet_of(view)); });
-      !read) {
-    return failure(std::move(read.error()));
-  }
-  return list;
+  return SnippetListReader(text_source(text, feed), 0, piece_bytes).read_list();
 }
 
 // Texts whose cutting between elements is easy to get wrong: separators inside strings, escaped

@@ -436,13 +436,7 @@ TEST_F(SnippetStore, SaveWritesThroughASymbolicLink) {
 
 // The whole list through a reader of the opened file.
 Result<SnippetList> read_through(const StoredSnippets& stored) {
-  SnippetList list;
-  if (auto read = stored.read()->read_to_end(
-          [&](const SnippetView& snippet) { list.push_back(snippet_of(snippet)); });
-      !read) {
-    return failure(std::move(read.error()));
-  }
-  return list;
+  return stored.read()->read_list();
 }
 
 TEST_F(SnippetStore, AnOpenedListNeitherBlocksASaveNorMixesTheTwoFiles) {
