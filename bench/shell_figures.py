@@ -14,28 +14,37 @@
     thread wake-ups (context switches) in that time; and their resident memory (RSS) then.
 
 With --snippets=2,1000,10000 the figures are taken for each of these snippet counts (a stored
-list of that many snippets), and for each also:
+list of that many snippets; --content=2000 makes each snippet's content about that many bytes of
+HTML, else it is a short letter of about 200 bytes), and for each also:
   - memory hidden, shown and hidden again: total PSS "alone" once the list has settled in the
     hidden window, after the tray's "主界面" has shown it, and after its close box has hidden it;
-  - first cards laid out and painted: in the shown window, from the moment the list's answer
-    arrives in the page until the first cards are in the document and laid out (the page's own
-    work: reading the answer, ordering, rendering), and until the frame with them has been drawn
-    (a second copy of the page, loaded into a frame with a probe that runs before the page's own
-    script and hands the answer over once the copy has drawn itself without it);
+  - first cards shown: in the shown window, opened again, from the page's request for the list
+    until the frame with the first cards has been drawn (the command's answer, its transfer into
+    the page and the page's own work), and when the answer had arrived (the request's resource
+    timing); the page's content policy allows no frame or script of the benchmark's own, so the
+    probe is a script run through WebDriver once the page has loaded;
+  - the main loop and the tray meanwhile: the longest delay of the program's main loop while
+    those lists load (a timer of the program's that notes how late it runs, switched on by
+    QUILLET_LOOP_PROBE), and the longest answer of the tray's menu to a host asking for its
+    items (as a host does to open it) every 50 ms in the same time;
+  - adding a snippet: add_snippet as the page calls it, until its answer, beside writing and
+    flushing the bytes of the snippets file raw (over a copy of it in the same folder), with the
+    longest main-loop delay while adding;
   - scrolling: while a script scrolls the shown list from top to bottom, a screen height a frame,
     the longest work of a frame before drawing (the page's scroll handling and rendering, with
     style and layout), the longest gap between two frames (drawing included), and the processor
-    time that the program's processes spent per frame (which a busy machine does not stretch).
+    time that the program's processes spent per frame (which a busy machine does not stretch);
+    --no-scrolling leaves it out (a long list takes minutes). --times-only leaves the memory out.
 The time figures drive the page through WebKitWebDriver, in a run of their own. The machine's
 load average is printed with them: drawing is done in software and slows with a busy machine.
 
-Usage: /usr/bin/python3 bench/shell_figures.py [runs] [--snippets=N,...] [--memory-only]
-[--mappings[=N]] [--variant=NAME:K=V,K=V ...] [NAME=VALUE ...] (after scripts/build). The
+Usage: /usr/bin/python3 bench/shell_figures.py [runs] [--snippets=N,...] [--content=BYTES]
+[--memory-only] [--times-only] [--no-scrolling] [--mappings[=N]] [--variant=NAME:K=V,K=V ...] [NAME=VALUE ...] (after scripts/build). The
 NAME=VALUE arguments are extra environment variables for the program; QUILLET_PROGRAM names
 another build of the program to measure (an older one, to compare). With --snippets, each
 --variant is measured beside the program as built, their runs taking turns: the program with
 the variant's variables added (QUILLET_PROGRAM among them names its program). --memory-only
-leaves out the time figures of --snippets;
+leaves out the time figures of --snippets, --times-only its memory figures;
 --mappings prints what holds the memory: each process's N largest mappings (25 by default) in
 PSS alone, a library by its file's name, memory of no file by its kind or its permissions
 ("[anon rw-p]"), hidden (and, with --snippets, hidden again) in the last run.
@@ -46,6 +55,7 @@ import os
 import statistics
 import struct
 import sys
+import threading
 import time
 from pathlib import Path
 
@@ -58,6 +68,10 @@ from quillet_desktop import (QuilletDesktop, letter_trigger,  # noqa: E402
 MAPPINGS = next((int(a.split("=", 1)[1]) if "=" in a else 25
                  for a in sys.argv[1:] if a.startswith("--mappings")), 0)
 MEMORY_ONLY = "--memory-only" in sys.argv[1:]
+TIMES_ONLY = "--times-only" in sys.argv[1:]
+SCROLLING = "--no-scrolling" not in sys.argv[1:]
+CONTENT_BYTES = next((int(a.split("=", 1)[1]) for a in sys.argv[1:]
+                      if a.startswith("--content=")), None)
 SNIPPET_COUNTS = next(([int(n) for n in a.split("=", 1)[1].split(",")]
                        for a in sys.argv[1:] if a.startswith("--snippets=")), None)
 EXTRA_ENV = dict(a.split("=", 1) for a in sys.argv[1:] if "=" in a and not a.startswith("--"))
@@ -358,12 +372,27 @@ class Figures:
                                                   for name, count in self.woken_threads[:8]))
 
 
+def bench_content(number, size):
+    """A letter as the editor keeps it: paragraphs of Chinese and English text, a bold phrase, a
+    line break; repeated paragraphs up to about `size` bytes when a size is asked for."""
+    letter = (f"<p>您好，这是第 {number} 条片段。</p><p>Thank you for your message; "
+              f"we will reply within <b>two working days</b>.</p><p>Best regards,<br>Quillet</p>")
+    if size is None:
+        return letter
+    paragraphs = [letter]
+    total = len(letter.encode())
+    while total < size:
+        paragraph = (f"<p>第 {len(paragraphs)} 段：关于订单 {number}-{len(paragraphs)} 的说明，"
+                     f"请查收附件并回复确认。Please find the details of order "
+                     f"{number}-{len(paragraphs)} attached.</p>")
+        paragraphs.append(paragraph)
+        total += len(paragraph.encode())
+    return "".join(paragraphs)
+
+
 def bench_snippets(count):
     """A stored list as a user's might be: letter triggers, a short tag, a few lines of HTML."""
-    return [stored_snippet(i, letter_trigger(i),
-                           f"<p>您好，这是第 {i} 条片段。</p><p>Thank you for your message; "
-                           f"we will reply within <b>two working days</b>.</p>"
-                           f"<p>Best regards,<br>Quillet</p>", f"常用回复 {i}")
+    return [stored_snippet(i, letter_trigger(i), bench_content(i, CONTENT_BYTES), f"常用回复 {i}")
             for i in range(count)]
 
 
@@ -420,51 +449,47 @@ class MemoryFigures:
         self.tables = tables
 
 
-# Runs inside the second copy of the page before the page's own script: notes when the list's
-# answer has been read and when the first frame with cards has been drawn.
-FIRST_CARDS_PROBE = """
-(() => {
-  const figures = (window.__figures = {})
-  const realFetch = window.fetch.bind(window)
-  window.fetch = async (input, init) => {
-    const response = await realFetch(input, init)
-    if (!String(input).endsWith('/ipc/get_snippets')) return response
-    const body = await response.text()
-    // The list arrives at a page that has drawn itself, as it does at the program's start.
-    await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)))
-    await new Promise((resolve) => setTimeout(resolve, 200))
-    figures.answer = performance.now()
-    return new Response(body, { status: response.status, headers: response.headers })
+# After the page has been opened again: waits for the first cards and the frame that draws them,
+# and gives, in ms of the page's clock, when the page asked for the list and when its answer had
+# arrived (from the request's resource timing; where the browser keeps no timing for the
+# program's scheme, the time its script ran instead, and no arrival), when the cards were seen and
+# painted, and when this script began (cards seen
+# at once were there before it: their time is then an upper bound).
+SHOWN_SCRIPT = """
+const done = arguments[arguments.length - 1]
+;(async () => {
+  const began = performance.now()
+  while (!document.querySelector('.snippet-card')) {
+    if (performance.now() - began > 600000) throw new Error('no cards within 600 s')
+    await new Promise((resolve) => setTimeout(resolve, 5))
   }
-  new MutationObserver(() => {
-    if (figures.laidOut !== undefined || !document.querySelector('.snippet-card')) return
-    void document.body.offsetHeight
-    figures.laidOut = performance.now()
-    requestAnimationFrame(() => requestAnimationFrame(() => { figures.painted = performance.now() }))
-  }).observe(document, { childList: true, subtree: true })
-})()
+  const seen = performance.now()
+  await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)))
+  const painted = performance.now()
+  const entry = performance.getEntriesByType('resource')
+    .find((e) => e.name.endsWith('/ipc/get_snippets'))
+  // Without it: the page asks for the list as its script mounts the page, just before the
+  // document's DOMContentLoaded.
+  const start = performance.getEntriesByType('navigation')[0]?.domContentLoadedEventStart ?? 0
+  return [entry ? entry.startTime : start, entry ? entry.responseEnd : null, seen, painted, began,
+          entry !== undefined]
+})().then(done, (error) => done('error: ' + error))
 """
 
-FIRST_CARDS_SCRIPT = """
+# add_snippet as the page's bridge sends it; gives the ms until its answer has been read.
+ADD_SNIPPET_SCRIPT = """
 const done = arguments[arguments.length - 1]
-const probe = arguments[0]
+const trigger = arguments[0]
 ;(async () => {
-  const html = await (await fetch('quillet://localhost/index.html')).text()
-  const frame = document.createElement('iframe')
-  frame.style.cssText = 'position:fixed;inset:0;width:100vw;height:100vh;border:0;z-index:10000;background:#fff'
-  document.body.append(frame)
-  const copy = frame.contentDocument
-  copy.open()
-  copy.write(html.replace('<head>', '<head><script>' + probe + '<' + '/script>'))
-  copy.close()
   const started = performance.now()
-  while (frame.contentWindow.__figures?.painted === undefined) {
-    if (performance.now() - started > 60000) throw new Error('no cards within 60 s')
-    await new Promise((resolve) => setTimeout(resolve, 20))
-  }
-  const figures = frame.contentWindow.__figures
-  frame.remove()
-  return [figures.laidOut - figures.answer, figures.painted - figures.answer]
+  const response = await fetch('quillet://localhost/ipc/add_snippet', {
+    method: 'POST',
+    headers: { 'Content-Type': 'application/json' },
+    body: JSON.stringify({ trigger, content: '<p>新的片段</p>', tag: 'bench' }),
+  })
+  const text = await response.text()
+  if (!response.ok) throw new Error(text)
+  return performance.now() - started
 })().then(done, (error) => done('error: ' + error))
 """
 
@@ -503,33 +528,142 @@ const done = arguments[arguments.length - 1]
 """
 
 
+class TrayWatch:
+    """Asks the tray's menu for its items every 50 ms, as a host does to open it, on a thread of
+    its own with a bus connection of its own; keeps the longest wait for an answer (ms)."""
+
+    def __init__(self, desktop):
+        self.bus_address = desktop.session.env["DBUS_SESSION_BUS_ADDRESS"]
+        self.longest = 0.0
+        self.asked = 0
+        self._stop = threading.Event()
+        self._thread = threading.Thread(target=self._watch, daemon=True)
+
+    def __enter__(self):
+        self._thread.start()
+        return self
+
+    def __exit__(self, *exc):
+        self._stop.set()
+        self._thread.join()
+
+    def _watch(self):
+        from status_notifier import TrayItem
+        tray = TrayItem(self.bus_address)
+        try:
+            while not self._stop.is_set():
+                started = time.monotonic()
+                tray.menu_items()
+                self.longest = max(self.longest, (time.monotonic() - started) * 1000)
+                self.asked += 1
+                self._stop.wait(0.05)
+        finally:
+            tray.close()
+
+
+def longest_loop_delay(probe_file, start, end):
+    """The longest main-loop delay (ms) that ended between the two monotonic times, as the
+    program's probe wrote them; 0 when there was none worth noting."""
+    longest = 0.0
+    try:
+        lines = Path(probe_file).read_text().splitlines()
+    except FileNotFoundError:
+        return longest
+    for line in lines:
+        ended_us, delay_ms = line.split()
+        ended = int(ended_us) / 1e6
+        if start <= ended <= end + 1:
+            longest = max(longest, float(delay_ms))
+    return longest
+
+
+def raw_write_ms(path, repeats=3):
+    """Median ms to write the file's bytes over a copy of it beside it and flush them to disk,
+    as bench/store_bench.cpp's raw write does."""
+    data = Path(path).read_bytes()
+    copy = Path(path).with_name("raw-write-copy")
+    copy.write_bytes(data)
+    times = []
+    try:
+        for _ in range(repeats):
+            started = time.monotonic()
+            fd = os.open(copy, os.O_WRONLY | os.O_TRUNC | os.O_CLOEXEC)
+            try:
+                view = memoryview(data)
+                while view:
+                    view = view[os.write(fd, view):]
+                os.fsync(fd)
+            finally:
+                os.close(fd)
+            times.append((time.monotonic() - started) * 1000)
+    finally:
+        copy.unlink()
+    return statistics.median(times)
+
+
+def script_answer(driver, script, *args):
+    answer = driver.execute_async(script, *args, timeout=900)
+    if isinstance(answer, str):
+        raise RuntimeError(answer)
+    return answer
+
+
 def time_run(count, env, repeats=5):
-    """Median ms from the list's answer to the first cards laid out and painted; the longest
-    work of a frame, the longest and the median frame (ms) and the frame count while scrolling
-    the whole list; in the shown window."""
+    """In the shown window: median ms from the list's answer to the first cards laid out and
+    painted, and from the page's request to the first cards painted; the longest main-loop delay
+    and the longest tray answer meanwhile (ms); the median ms of add_snippet, of a raw write and
+    flush of the file's bytes, and the longest main-loop delay while adding; the longest work of
+    a frame, the longest and the median frame (ms) and the frame count while scrolling the whole
+    list."""
     desktop = prepared_desktop(env, bench_snippets(count))
     try:
+        probe_file = desktop.session.tmp / "main-loop-delays"
+        desktop.session.env["QUILLET_LOOP_PROBE"] = str(probe_file)
         driver, _ = started_with_page(desktop, desktop.start_with_webdriver)
-        driver.command("POST", "/timeouts", {"script": 300_000})
+        driver.command("POST", "/timeouts", {"script": 900_000})
         desktop.show_main_window()
         driver.wait_until("return document.querySelectorAll('.snippet-card').length > 0 || "
-                          "document.querySelector('main p') !== null", "the list", timeout=60)
-        first_cards = []
-        for _ in range(repeats):
-            answer = driver.execute_async(FIRST_CARDS_SCRIPT, FIRST_CARDS_PROBE, timeout=300)
-            if isinstance(answer, str):
-                raise RuntimeError(answer)
-            first_cards.append(answer)
-        processes = descendants(driver.driver.pid)
-        before = cpu_ticks(processes)
-        work, longest, median_frame, frames = driver.execute_async(SCROLL_SCRIPT, timeout=300)
-        cpu_per_frame = ((cpu_ticks(processes) - before) * 1000 / TICKS / frames
-                         if frames else 0.0)
-        return (statistics.median(f[0] for f in first_cards),
-                statistics.median(f[1] for f in first_cards), work, longest, median_frame, frames,
-                cpu_per_frame)
+                          "document.querySelector('main p') !== null", "the list", timeout=600)
+        page = driver.execute("return location.href")
+        loading = time.monotonic()
+        with TrayWatch(desktop) as tray:
+            shown_runs = []
+            for _ in range(repeats):
+                driver.navigate(page)
+                shown_runs.append(script_answer(driver, SHOWN_SCRIPT))
+        asked = [r[0] for r in shown_runs]
+        timed = all(r[5] for r in shown_runs)
+        arrived = [r[1] - a if r[1] is not None else float("nan") for r, a in zip(shown_runs, asked)]
+        after_answer = [r[3] - r[1] if r[1] is not None else float("nan") for r in shown_runs]
+        shown = [r[3] - a for r, a in zip(shown_runs, asked)]
+        late = sum(1 for r in shown_runs if r[2] - r[4] < 10)
+        loop_loading = longest_loop_delay(probe_file, loading, time.monotonic())
+        adding = time.monotonic()
+        adds = [script_answer(driver, ADD_SNIPPET_SCRIPT, f"zzbench{n}") for n in range(3)]
+        loop_adding = longest_loop_delay(probe_file, adding, time.monotonic())
+        raw = raw_write_ms(desktop.snippets_file)
+        work = longest = median_frame = cpu_per_frame = float("nan")
+        frames = 0
+        if SCROLLING:
+            processes = descendants(driver.driver.pid)
+            before = cpu_ticks(processes)
+            work, longest, median_frame, frames = driver.execute_async(SCROLL_SCRIPT, timeout=900)
+            cpu_per_frame = ((cpu_ticks(processes) - before) * 1000 / TICKS / frames
+                             if frames else 0.0)
+        return TimeFigures(
+            arrived=statistics.median(arrived), after_answer=statistics.median(after_answer),
+            shown=statistics.median(shown), timed=timed, late=late,
+            loop_loading=loop_loading, tray=tray.longest,
+            add=statistics.median(adds), raw_write=raw, loop_adding=loop_adding,
+            work=work, longest=longest, median_frame=median_frame, frames=frames,
+            cpu=cpu_per_frame, load=os.getloadavg()[0])
     finally:
         desktop.close()
+
+
+class TimeFigures:
+    def __init__(self, **figures):
+        self.__dict__.update(figures)
 
 
 def median_of(figures, field):
@@ -540,43 +674,62 @@ def list_figures(counts, runs, variants):
     """Each variant's figures for each count; the variants' runs take turns, so that a change of
     the machine's load falls on all of them alike."""
     rows = []
+    size = f"{CONTENT_BYTES} bytes" if CONTENT_BYTES else "about 200 bytes"
+    print(f"content of each snippet: {size}", flush=True)
     for count in counts:
         memory = {name: [] for name, _ in variants}
-        for _ in range(runs):
+        for _ in range(0 if TIMES_ONLY else runs):
             for name, env in variants:
                 memory[name].append(memory_run(count, env))
         for name, env in variants:
             figures = memory[name]
-            hidden, shown, hidden_again, loaded = (median_of(figures, field) for field in (
-                "hidden", "shown", "hidden_again", "loaded_ms"))
-            print(f"{count:6d} snippets, {name}: PSS alone hidden {hidden:6.1f} MiB, shown "
-                  f"{shown:6.1f} MiB, hidden again {hidden_again:6.1f} MiB ("
-                  + ", ".join(f"{f.hidden:.1f}/{f.shown:.1f}/{f.hidden_again:.1f}" for f in figures)
-                  + f"); start to page loaded {loaded:.0f} ms; load average "
-                  f"{os.getloadavg()[0]:.0f}", flush=True)
-            if MAPPINGS:
-                tables = figures[-1].tables
-                print(f"  the last run's largest mappings, hidden (PSS alone, MiB):\n{tables[0]}\n"
-                      f"  and hidden again:\n{tables[1]}", flush=True)
-            times = None
-            if not MEMORY_ONLY:
-                laid_out, painted, work, longest, median_frame, frames, cpu = time_run(count, env)
-                times = (laid_out, painted, work, longest, cpu)
-                print(f"{count:6d} snippets, {name}: first cards laid out {laid_out:6.1f} ms, "
-                      f"painted {painted:6.1f} ms; scrolling: longest frame work {work:5.1f} ms, "
-                      f"longest frame {longest:5.1f} ms, median {median_frame:4.1f} ms, {cpu:5.1f} "
-                      f"ms processor time a frame ({frames} frames); load average "
+            hidden = shown = hidden_again = loaded = float("nan")
+            if figures:
+                hidden, shown, hidden_again, loaded = (median_of(figures, field) for field in (
+                    "hidden", "shown", "hidden_again", "loaded_ms"))
+                print(f"{count:6d} snippets, {name}: PSS alone hidden {hidden:6.1f} MiB, shown "
+                      f"{shown:6.1f} MiB, hidden again {hidden_again:6.1f} MiB ("
+                      + ", ".join(f"{f.hidden:.1f}/{f.shown:.1f}/{f.hidden_again:.1f}"
+                                  for f in figures)
+                      + f"); start to page loaded {loaded:.0f} ms; load average "
                       f"{os.getloadavg()[0]:.0f}", flush=True)
-            rows.append((name, count, hidden, shown, hidden_again, loaded, times,
+                if MAPPINGS:
+                    tables = figures[-1].tables
+                    print(f"  the last run's largest mappings, hidden (PSS alone, MiB):\n"
+                          f"{tables[0]}\n  and hidden again:\n{tables[1]}", flush=True)
+            t = None
+            if not MEMORY_ONLY:
+                t = time_run(count, env)
+                since = "the request" if t.timed else "the page's script (no timing of the request)"
+                print(f"{count:6d} snippets, {name}: first cards painted {t.shown:7.1f} ms after "
+                      f"{since} ({t.late} of the runs had them before the probe: an upper bound); "
+                      f"the answer arrived after {t.arrived:7.1f} ms, the cards were painted "
+                      f"{t.after_answer:6.1f} ms after it; longest main-loop delay "
+                      f"{t.loop_loading:6.1f} ms, longest tray answer {t.tray:6.1f} ms; load "
+                      f"average {t.load:.0f}", flush=True)
+                print(f"{count:6d} snippets, {name}: add_snippet {t.add:7.1f} ms, raw write and "
+                      f"flush {t.raw_write:7.1f} ms ({t.add / t.raw_write:.1f}x), longest main-loop "
+                      f"delay {t.loop_adding:6.1f} ms", flush=True)
+                if SCROLLING:
+                    print(f"{count:6d} snippets, {name}: scrolling: longest frame work "
+                          f"{t.work:5.1f} ms, longest frame {t.longest:5.1f} ms, median "
+                          f"{t.median_frame:4.1f} ms, {t.cpu:5.1f} ms processor time a frame "
+                          f"({t.frames} frames)", flush=True)
+            rows.append((name, count, hidden, shown, hidden_again, loaded, t,
                          os.getloadavg()[0]))
     print()
+    print(f"content of each snippet: {size}")
     print("| variant | snippets | hidden (MiB) | shown (MiB) | hidden again (MiB) "
-          "| start to page loaded (ms) | first cards laid out (ms) | first cards painted (ms) "
+          "| start to page loaded (ms) | first cards shown from the request (ms) "
+          "| longest main-loop delay loading (ms) | longest tray answer (ms) | add_snippet (ms) "
+          "| raw write and flush (ms) | longest main-loop delay adding (ms) "
           "| longest frame work scrolling (ms) | longest frame scrolling (ms) "
           "| processor time a scrolled frame (ms) | load average |")
-    print("|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|")
-    for name, count, hidden, shown, hidden_again, loaded, times, load in rows:
-        timed = "| – " * 5 if times is None else "".join(f"| {t:.0f} " for t in times)
+    print("|---|---:" + "|---:" * 14 + "|")
+    for name, count, hidden, shown, hidden_again, loaded, t, load in rows:
+        timed = "| – " * 9 if t is None else "".join(f"| {v:.0f} " for v in (
+            t.shown, t.loop_loading, t.tray, t.add, t.raw_write, t.loop_adding, t.work,
+            t.longest, t.cpu))
         print(f"| {name} | {count:,} | {hidden:.1f} | {shown:.1f} | {hidden_again:.1f} "
               f"| {loaded:.0f} {timed}| {load:.0f} |")
 

@@ -27,6 +27,7 @@
 #include "fakes/fake_clock.hpp"
 #include "fakes/fake_folders.hpp"
 #include "files.hpp"
+#include "raw_write.hpp"
 #include "test_app.hpp"
 
 namespace quillet {
@@ -192,19 +193,8 @@ void BM_WriteRaw(benchmark::State& state) {
   StoredList stored(static_cast<int>(state.range(0)));
   const auto path = snippets_file_path(stored.t.app);
   const std::string text = render_snippets_file(stored.list);
-  auto write_once = [&] {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-    std::size_t done = 0;
-    while (done < text.size()) {
-      const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-      if (n <= 0) {
-        break;
-      }
-      done += static_cast<std::size_t>(n);
-    }
-    ::fsync(fd);
-    ::close(fd);
-  };
+  auto write_once = [&] { bench::write_and_flush_raw(path, text); };
+
   write_once();
   for (auto _ : state) {
     write_once();

@@ -1,29 +1,12 @@
 #include "commands/command_answer.hpp"
 
 #include <cstddef>
+#include <memory>
+#include <utility>
 
 #include "data/json_writer.hpp"
 
 namespace quillet {
-namespace {
-
-// Keys, quotation marks and separators of one compact snippet object.
-constexpr std::size_t kSnippetJsonFrame = 80;
-
-// Room for the whole list at once: a large store would otherwise regrow and copy its text
-// several times on every get_snippets.
-std::size_t snippet_list_json_size(const SnippetList& list) {
-  std::size_t size = 2;
-  for (const Snippet& snippet : list) {
-    size += kSnippetJsonFrame + snippet.id.size() + snippet.trigger.size() +
-            snippet.content.size() + snippet.tag.size() + snippet.created_at.size() +
-            snippet.updated_at.size();
-  }
-  return size;
-}
-
-}  // namespace
-
 void write_answer_json(NoResult, std::string& out) {
   out += "null";
 }
@@ -34,11 +17,6 @@ void write_answer_json(std::string_view text, std::string& out) {
 
 void write_answer_json(const Snippet& snippet, std::string& out) {
   write_snippet_json(snippet, out);
-}
-
-void write_answer_json(const SnippetList& list, std::string& out) {
-  out.reserve(out.size() + snippet_list_json_size(list));
-  write_snippet_list_json(list, out);
 }
 
 void write_answer_json(const CsvItem& item, std::string& out) {
@@ -65,6 +43,38 @@ void write_answer_json(const CsvItemList& items, std::string& out) {
 CommandAnswer error_answer(std::string_view text) {
   CommandAnswer answer{false, {}};
   write_json_string(text, answer.json);
+  return answer;
+}
+
+CommandAnswer answer_of(const StoredSnippets& stored) {
+  struct Rest {
+    std::unique_ptr<SnippetListReader> reader;
+    SnippetListWriter writer{kCompactSnippetLayout};
+  };
+  auto rest = std::make_shared<Rest>(Rest{stored.read()});
+  return CommandAnswer{true, {}, [rest](std::string& out) -> Result<bool> {
+                         auto more = rest->reader->next(
+                             [&](const SnippetView& snippet) { rest->writer.add(snippet, out); });
+                         if (!more) {
+                           return failure(std::move(more.error()));
+                         }
+                         if (!*more) {
+                           rest->writer.finish(out);
+                         }
+                         return *more;
+                       }};
+}
+
+Result<CommandAnswer> whole_answer(CommandAnswer answer) {
+  while (answer.more) {
+    auto more = answer.more(answer.json);
+    if (!more) {
+      return failure(std::move(more.error()));
+    }
+    if (!*more) {
+      answer.more = nullptr;
+    }
+  }
   return answer;
 }
 

@@ -3,63 +3,96 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 #include "data/snippet_store.hpp"
 
 namespace quillet {
 
-SnippetList get_snippets(const App& app) {
-  return load_snippets(app);
+StoredSnippets get_snippets(const App& app) {
+  return StoredSnippets::open(app);
 }
 
 Result<Snippet> add_snippet(const App& app, std::string trigger, std::string content,
                             std::string tag) {
-  SnippetList list = load_snippets(app);
-  const bool taken = std::any_of(list.begin(), list.end(),
-                                 [&](const Snippet& stored) { return stored.trigger == trigger; });
-  if (taken) {
-    return failure(fmt::format("触发词 '{}' 已存在", trigger));
+  bool taken = false;
+  std::optional<Snippet> added;
+  const Status saved = rewrite_snippets(
+      app, SnippetRewrite{
+               [&] { taken = false; },
+               [&](const SnippetView& stored, const SnippetSink& put) {
+                 taken = taken || stored.trigger == trigger;
+                 put(stored);
+               },
+               [&](const SnippetSink& put) -> Status {
+                 if (taken) {
+                   return failure(fmt::format("触发词 '{}' 已存在", trigger));
+                 }
+                 if (!added) {
+                   std::string now = now_unix_seconds(*app.clock);
+                   added = Snippet{new_snippet_id(*app.clock), trigger, content, tag, now, now};
+                 }
+                 put(view_of(*added));
+                 return {};
+               },
+           });
+  if (!saved) {
+    return failure(saved.error());
   }
-  std::string now = now_unix_seconds(*app.clock);
-  Snippet snippet{
-      new_snippet_id(*app.clock), std::move(trigger), std::move(content), std::move(tag), now, now};
-  list.push_back(snippet);
-  if (auto saved = save_snippets(app, list); !saved) {
-    return failure(std::move(saved.error()));
-  }
-  return snippet;
+  return std::move(*added);
 }
 
 Result<Snippet> update_snippet(const App& app, std::string_view id, std::string trigger,
                                std::string content, std::string tag) {
-  SnippetList list = load_snippets(app);
-  const bool used_elsewhere = std::any_of(list.begin(), list.end(), [&](const Snippet& stored) {
-    return stored.id != id && stored.trigger == trigger;
-  });
-  if (used_elsewhere) {
-    return failure(fmt::format("触发词 '{}' 已被其他片段使用", trigger));
+  bool used_elsewhere = false;
+  std::optional<Snippet> changed;
+  std::optional<std::string> now;
+  const Status saved = rewrite_snippets(
+      app, SnippetRewrite{
+               [&] {
+                 used_elsewhere = false;
+                 changed.reset();
+               },
+               [&](const SnippetView& stored, const SnippetSink& put) {
+                 used_elsewhere = used_elsewhere || (stored.id != id && stored.trigger == trigger);
+                 if (changed || stored.id != id) {
+                   put(stored);
+                   return;
+                 }
+                 if (!now) {
+                   now = now_unix_seconds(*app.clock);
+                 }
+                 changed = Snippet{std::string(stored.id),         trigger, content, tag,
+                                   std::string(stored.created_at), *now};
+                 put(view_of(*changed));
+               },
+               [&](const SnippetSink&) -> Status {
+                 if (used_elsewhere) {
+                   return failure(fmt::format("触发词 '{}' 已被其他片段使用", trigger));
+                 }
+                 if (!changed) {
+                   return failure(std::string("未找到该片段"));
+                 }
+                 return {};
+               },
+           });
+  if (!saved) {
+    return failure(saved.error());
   }
-  auto target = std::find_if(list.begin(), list.end(),
-                             [&](const Snippet& stored) { return stored.id == id; });
-  if (target == list.end()) {
-    return failure(std::string("未找到该片段"));
-  }
-  target->trigger = std::move(trigger);
-  target->content = std::move(content);
-  target->tag = std::move(tag);
-  target->updated_at = now_unix_seconds(*app.clock);
-  Snippet changed = *target;
-  if (auto saved = save_snippets(app, list); !saved) {
-    return failure(std::move(saved.error()));
-  }
-  return changed;
+  return std::move(*changed);
 }
 
 Status delete_snippet(const App& app, std::string_view id) {
-  SnippetList list = load_snippets(app);
-  remove_snippets_by_id(list, id);
-  return save_snippets(app, list);
+  return rewrite_snippets(app, SnippetRewrite{
+                                   {},
+                                   [id](const SnippetView& stored, const SnippetSink& put) {
+                                     if (stored.id != id) {
+                                       put(stored);
+                                     }
+                                   },
+                                   [](const SnippetSink&) -> Status { return {}; },
+                               });
 }
 
 void remove_snippets_by_id(SnippetList& list, std::string_view id) {

@@ -1,5 +1,6 @@
-// The commands that list, add, change and delete snippets. Each loads snippets.json afresh,
+// The commands that list, add, change and delete snippets. Each reads snippets.json afresh,
 // and each change saves the whole list; the tests that refuse a change come before any write.
+// None of them holds the list: it passes through a run of snippets at a time.
 #pragma once
 
 #include <string>
@@ -7,11 +8,13 @@
 
 #include "base/result.hpp"
 #include "data/snippet.hpp"
+#include "data/snippet_store.hpp"
 #include "platform/app.hpp"
 
 namespace quillet {
 
-SnippetList get_snippets(const App& app);
+// The stored list, checked; its answer is made as it is sent.
+StoredSnippets get_snippets(const App& app);
 
 // Refuses a trigger that is already stored (byte for byte).
 Result<Snippet> add_snippet(const App& app, std::string trigger, std::string content,

@@ -69,14 +69,14 @@ void write_json_string(std::string_view text, std::string& out) {
 }
 
 void write_snippet_json(const Snippet& snippet, std::string& out) {
-  write_snippet_json(snippet, kCompactSnippetLayout, out);
+  write_snippet_json(view_of(snippet), kCompactSnippetLayout, out);
 }
 
 void write_snippet_list_json(const SnippetList& list, std::string& out) {
   write_snippet_list_json(list, kCompactSnippetLayout, out);
 }
 
-void write_snippet_json(const Snippet& snippet, const SnippetLayout& layout, std::string& out) {
+void write_snippet_json(const SnippetView& snippet, const SnippetLayout& layout, std::string& out) {
   out.append(layout.object_open);
   for (std::size_t i = 0; i < std::size(kSnippetFields); ++i) {
     if (i > 0) {
@@ -85,25 +85,28 @@ void write_snippet_json(const Snippet& snippet, const SnippetLayout& layout, std
     out.append(layout.field_indent);
     write_json_string(kSnippetFields[i].name, out);
     out.append(layout.name_separator);
-    write_json_string(snippet.*kSnippetFields[i].member, out);
+    write_json_string(snippet.*kSnippetFields[i].view, out);
   }
   out.append(layout.object_close);
 }
 
 void write_snippet_list_json(const SnippetList& list, const SnippetLayout& layout,
                              std::string& out) {
-  if (list.empty()) {
-    out.append("[]");
-    return;
+  SnippetListWriter writer(layout);
+  for (const Snippet& snippet : list) {
+    writer.add(view_of(snippet), out);
   }
-  out.append(layout.list_open);
-  for (std::size_t i = 0; i < list.size(); ++i) {
-    if (i > 0) {
-      out.append(layout.element_separator);
-    }
-    write_snippet_json(list[i], layout, out);
-  }
-  out.append(layout.list_close);
+  writer.finish(out);
+}
+
+void SnippetListWriter::add(const SnippetView& snippet, std::string& out) {
+  out.append(started_ ? layout_.element_separator : layout_.list_open);
+  started_ = true;
+  write_snippet_json(snippet, layout_, out);
+}
+
+void SnippetListWriter::finish(std::string& out) const {
+  out.append(started_ ? layout_.list_close : "[]");
 }
 
 }  // namespace quillet

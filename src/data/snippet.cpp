@@ -31,6 +31,16 @@ std::string now_unix_seconds(const Clock& clock) {
   return fmt::format("{}", whole_units_since_1970<std::chrono::seconds>(clock));
 }
 
+SnippetView view_of(const Snippet& snippet) {
+  return {snippet.id,  snippet.trigger,    snippet.content,
+          snippet.tag, snippet.created_at, snippet.updated_at};
+}
+
+Snippet snippet_of(const SnippetView& view) {
+  return {std::string(view.id),  std::string(view.trigger),    std::string(view.content),
+          std::string(view.tag), std::string(view.created_at), std::string(view.updated_at)};
+}
+
 Snippet clone_snippet(const Snippet& snippet) {
   return snippet;
 }

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace quillet {
@@ -22,6 +23,20 @@ struct Snippet {
 };
 
 using SnippetList = std::vector<Snippet>;
+
+// A snippet's six texts where they already are (a record, or the stored file as it is read),
+// for passing a snippet on without copying it; valid only as long as what it points into.
+struct SnippetView {
+  std::string_view id;
+  std::string_view trigger;
+  std::string_view content;
+  std::string_view tag;
+  std::string_view created_at;
+  std::string_view updated_at;
+};
+
+SnippetView view_of(const Snippet& snippet);
+Snippet snippet_of(const SnippetView& view);
 
 // "<milliseconds since 1970>-<four digits>", the digits drawn uniformly from 0 to 9999 by the
 // calling thread's own generator. A clock before 1970 counts as 1970 ("0-NNNN").

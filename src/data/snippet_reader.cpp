@@ -2,16 +2,20 @@
 
 #include <fmt/format.h>
 #include <simdjson.h>
-#include <array>
 
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <string>
+#include <utility>
+
+#include "data/json_array_pieces.hpp"
 #include "data/json_numbers.hpp"
 #include "data/json_writer.hpp"
-#include "data/spare_slot.hpp"
 
 namespace quillet {
 namespace {
 
-static_assert(kSnippetReaderPadding >= simdjson::SIMDJSON_PADDING);
 static_assert(kSnippetReaderMaxDepth == simdjson::DEFAULT_MAX_DEPTH);
 
 constexpr std::size_t kFieldCount = std::size(kSnippetFields);
@@ -83,75 +87,107 @@ Status read_snippet(simdjson::dom::element value, SnippetTexts& texts) {
   return failure("a snippet is neither an object nor an array");
 }
 
-// When `out` is given, each snippet's strings are made once, at their final size; a check alone
-// copies no text.
-Status read_parsed_list(simdjson::simdjson_result<simdjson::dom::element> document,
-                        SnippetList* out) {
-  simdjson::dom::array top;
-  if (const auto error = document.get_array().get(top); error != simdjson::SUCCESS) {
-    return failure(error == simdjson::INCORRECT_TYPE ? std::string("the text is not an array")
-                                                     : simdjson::error_message(error));
+// The texts in field order, as one view.
+SnippetView view_of_texts(const SnippetTexts& texts) {
+  return {texts[0], texts[1], texts[2], texts[3], texts[4], texts[5]};
+}
+
+// Parses one piece ("[" elements "]", padded). A number too large for the parser's types makes
+// it parse again with its numbers as zeros: the list keeps none of them.
+simdjson::simdjson_result<simdjson::dom::element> parse_piece(simdjson::dom::parser& parser,
+                                                              std::string_view piece,
+                                                              std::string& plain) {
+  auto document = parser.parse(piece.data(), piece.size(), false);
+  if (document.error() == simdjson::NUMBER_ERROR) {
+    plain.assign(piece);
+    if (zero_json_numbers(plain)) {
+      document = parser.parse(plain);
+    }
   }
-  if (out != nullptr) {
-    out->reserve(top.size());
+  return document;
+}
+
+}  // namespace
+
+struct SnippetListReader::State {
+  State(Source source, std::size_t size_hint, std::size_t piece_bytes)
+      : pieces(std::move(source), size_hint, piece_bytes, simdjson::SIMDJSON_PADDING) {}
+
+  JsonArrayPieces pieces;
+  simdjson::dom::parser parser;
+  std::string plain;         // a piece with its numbers as zeros
+  std::size_t position = 0;  // snippets read so far
+  bool ended = false;
+};
+
+SnippetListReader::SnippetListReader(Source source, std::size_t size_hint, std::size_t piece_bytes)
+    : state_(std::make_unique<State>(std::move(source), size_hint, piece_bytes)) {}
+
+SnippetListReader::~SnippetListReader() = default;
+
+Result<bool> SnippetListReader::next(const Visitor& visit) {
+  State& s = *state_;
+  if (s.ended) {
+    return false;
   }
-  std::size_t position = 0;
-  for (const auto element : top) {
+  auto piece = s.pieces.next();
+  if (!piece) {
+    return failure(std::move(piece.error()));
+  }
+  simdjson::dom::array elements;
+  if (const auto error = parse_piece(s.parser, piece->text, s.plain).get_array().get(elements);
+      error != simdjson::SUCCESS) {
+    return failure(std::string(simdjson::error_message(error)));
+  }
+  // Only an empty list has a piece without elements; elsewhere one is missing between commas.
+  if (elements.size() == 0 && !(piece->first && piece->last)) {
+    return failure(fmt::format("snippet {}: an element is missing", s.position));
+  }
+  for (const auto element : elements) {
     SnippetTexts texts;
     if (auto read = read_snippet(element, texts); !read) {
-      return failure(fmt::format("snippet {}: {}", position, read.error()));
+      return failure(fmt::format("snippet {}: {}", s.position, read.error()));
     }
-    if (out != nullptr) {
-      out->push_back(Snippet{std::string(texts[0]), std::string(texts[1]), std::string(texts[2]),
-                             std::string(texts[3]), std::string(texts[4]), std::string(texts[5])});
-    }
-    ++position;
+    visit(view_of_texts(texts));
+    ++s.position;
   }
-  return {};
+  s.ended = piece->last;
+  return !s.ended;
 }
 
-// A parser keeps its buffers for the next document. Never destroyed: a thread may still be
-// loading while the process exits.
-SpareSlot<simdjson::dom::parser>& spare_parser() {
-  static auto* slot = new SpareSlot<simdjson::dom::parser>;
-  return *slot;
-}
-
-Status read_with_spare_parser(std::string_view text, bool copy_text, SnippetList* out) {
-  auto parser = spare_parser().take();
-  auto document = parser->parse(text.data(), text.size(), copy_text);
-  if (document.error() == simdjson::NUMBER_ERROR) {
-    // Maybe only a number the parser cannot represent; the list keeps none of them.
-    std::string plain(text);
-    if (zero_json_numbers(plain)) {
-      document = parser->parse(plain);
+Status SnippetListReader::read_to_end(const Visitor& visit) {
+  for (;;) {
+    auto more = next(visit);
+    if (!more) {
+      return failure(std::move(more.error()));
+    }
+    if (!*more) {
+      return {};
     }
   }
-  auto read = read_parsed_list(document, out);
-  spare_parser().give_back(std::move(parser));
-  return read;
 }
 
-Result<SnippetList> list_or_error(std::string_view text, bool copy_text) {
+SnippetListReader::Source text_source(std::string_view text, std::size_t most_a_call) {
+  return [text, most_a_call, at = std::size_t{0}](char* into,
+                                                  std::size_t room) mutable -> Result<std::size_t> {
+    const std::size_t count = std::min({room, most_a_call, text.size() - at});
+    std::memcpy(into, text.data() + at, count);
+    at += count;
+    return count;
+  };
+}
+
+Result<SnippetList> SnippetListReader::read_list() {
   SnippetList list;
-  if (auto read = read_with_spare_parser(text, copy_text, &list); !read) {
+  if (auto read = read_to_end([&](const SnippetView& view) { list.push_back(snippet_of(view)); });
+      !read) {
     return failure(std::move(read.error()));
   }
   return list;
 }
 
-}  // namespace
-
-Result<SnippetList> read_padded_snippet_list(std::string_view text) {
-  return list_or_error(text, false);
-}
-
-Result<SnippetList> read_snippet_list(std::string_view text) {
-  return list_or_error(text, true);
-}
-
-Status check_padded_snippet_list(std::string_view text) {
-  return read_with_spare_parser(text, false, nullptr);
+Result<SnippetList> read_snippet_list(std::string_view text, std::size_t piece_bytes) {
+  return SnippetListReader(text_source(text), text.size(), piece_bytes).read_list();
 }
 
 }  // namespace quillet

@@ -5,8 +5,6 @@
 namespace quillet {
 namespace {
 
-constexpr SnippetLayout kFileLayout{"[\n", ",\n", "\n]", "  {\n", "    ", ": ", ",\n", "\n  }"};
-
 // Field names and the fixed text around them; with the values' own sizes this is close enough
 // that rendering a large list does not grow the text over and over.
 constexpr std::size_t kLayoutOverheadPerSnippet = 160;
@@ -33,7 +31,7 @@ std::string render_snippets_file(const SnippetList& list) {
 void render_snippets_file(const SnippetList& list, std::string& out) {
   out.clear();
   out.reserve(estimated_size(list));
-  write_snippet_list_json(list, kFileLayout, out);
+  write_snippet_list_json(list, kSnippetsFileLayout, out);
 }
 
 }  // namespace quillet

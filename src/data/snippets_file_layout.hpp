@@ -4,9 +4,14 @@
 
 #include <string>
 
+#include "data/json_writer.hpp"
 #include "data/snippet.hpp"
 
 namespace quillet {
+
+// The punctuation of that text, for writing it a snippet at a time (SnippetListWriter).
+inline constexpr SnippetLayout kSnippetsFileLayout{"[\n",  ",\n", "\n]", "  {\n",
+                                                   "    ", ": ",  ",\n", "\n  }"};
 
 std::string render_snippets_file(const SnippetList& list);
 

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -48,6 +49,11 @@ FileResult<FileHandle> open_file(const std::filesystem::path& path, OpenMode mod
 // Up to `size` bytes; 0 at the end of the file. Interrupted reads are retried.
 FileResult<std::size_t> read_some(const FileHandle& file, char* data, std::size_t size);
 
+// Up to `size` bytes from `offset` on, as read_some; reading a file from two places in turn needs
+// no seek in between. A read from here may move where read_some stands.
+FileResult<std::size_t> read_some_at(const FileHandle& file, std::uint64_t offset, char* data,
+                                     std::size_t size);
+
 // Every byte, through short writes and interruptions. On failure the bytes before it may have
 // reached the file: `written`, when given, tells how many did (also on success). A socket's
 // closed peer is the error EPIPE, never the signal SIGPIPE.
@@ -59,6 +65,26 @@ const FileHandle& standard_output();
 
 // The file's current length in bytes.
 FileResult<std::uint64_t> file_size(const FileHandle& file);
+
+// What tells whether an open file has been written since: its length and the time of its last
+// change (in the system's own units).
+struct FileStamp {
+  std::uint64_t size = 0;
+  std::int64_t modified = 0;
+
+  bool operator==(const FileStamp&) const = default;
+};
+
+FileResult<FileStamp> file_stamp(const FileHandle& file);
+
+// Whether a file that is open (for reading) keeps the file in its place from being replaced: on
+// Windows a rename over it fails while it is open; elsewhere the open file stays readable as it
+// was, and the name takes the new one.
+#ifdef _WIN32
+inline constexpr bool kOpenFilesHoldTheirName = true;
+#else
+inline constexpr bool kOpenFilesHoldTheirName = false;
+#endif
 
 // Takes the exclusive lock on a file opened with OpenMode::Lock, without waiting: false when
 // another process holds it. The lock ends with the handle.
@@ -86,6 +112,12 @@ FileStatus read_regular_file(const std::filesystem::path& path, std::size_t padd
 // that does not exist yet may be written.
 FileStatus check_may_write(const std::filesystem::path& path);
 
+// The bytes of a file to write, made a part at a time: the function hands each part to `put` in
+// order and gives put's first failure (or a failure of its own), else success. It may be called
+// again from the start when a first way of writing the file fails.
+using BytePut = std::function<FileStatus(std::string_view part)>;
+using ByteSource = std::function<FileStatus(const BytePut& put)>;
+
 // Replaces `target` with `bytes` so that every reader sees either the old or the new file whole,
 // also across a crash or a power cut: the bytes go to a temporary file in the same folder, which
 // is flushed to disk and renamed over the target, and then the folder is flushed so that the
@@ -93,8 +125,13 @@ FileStatus check_may_write(const std::filesystem::path& path);
 // target's permissions carry over; a new one gets the default permissions. A target that this
 // user may not write (check_may_write) is refused and stays as it is, although the folder would
 // allow the rename. A failed flush of the folder is not reported: the new file is in place by
-// then.
-FileStatus replace_file_durably(const std::filesystem::path& target, std::string_view bytes);
+// then. A failure of the source leaves the old file as it was.
+FileStatus replace_file_durably(const std::filesystem::path& target, const ByteSource& bytes);
+
+inline FileStatus replace_file_durably(const std::filesystem::path& target,
+                                       std::string_view bytes) {
+  return replace_file_durably(target, [bytes](const BytePut& put) { return put(bytes); });
+}
 
 // Creates a file holding `bytes` under the first of `names` (paths in one folder) that nothing
 // has, never in place of anything: the file appears whole under that name, flushed to disk with

@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -79,9 +80,17 @@ FileResult<FileHandle> open_regular_for_reading(const std::filesystem::path& pat
   return file;
 }
 
+FileStatus write_from(const FileHandle& file, const ByteSource& bytes) {
+  return bytes([&file](std::string_view part) { return write_all(file, part); });
+}
+
+ByteSource bytes_of(std::string_view bytes) {
+  return [bytes](const BytePut& put) { return put(bytes); };
+}
+
 // Writes, flushes and closes.
-FileStatus write_durably(FileHandle& file, std::string_view bytes) {
-  if (auto written = write_all(file, bytes); !written) {
+FileStatus write_durably(FileHandle& file, const ByteSource& bytes) {
+  if (auto written = write_from(file, bytes); !written) {
     return written;
   }
   if (::fsync(file.native()) != 0) {
@@ -107,17 +116,18 @@ void copy_permissions(const FileHandle& folder, const std::string& file_name,
 }
 
 // The bytes in a file that has no name until it is complete and on disk, so that a crash or a
-// kill in the middle leaves nothing behind. Gives the name it was linked under, or fails when
-// the file system or /proc does not offer this (the caller then uses a named file).
-FileResult<std::string> write_unnamed_temporary(const FileHandle& folder,
-                                                const std::string& file_name,
-                                                std::string_view bytes) {
+// kill in the middle leaves nothing behind. Gives the name it was linked under; none when the
+// file system or /proc does not offer this (the caller then uses a named file). A failure to
+// write the bytes is the save's own: writing them again elsewhere would fail the same way.
+FileResult<std::optional<std::string>> write_unnamed_temporary(const FileHandle& folder,
+                                                               const std::string& file_name,
+                                                               const ByteSource& bytes) {
   auto file = open_at(folder.native(), ".", O_TMPFILE | O_WRONLY, 0666);
   if (!file) {
-    return os_failure(file.error());
+    return std::nullopt;
   }
   copy_permissions(folder, file_name, *file);
-  if (auto written = write_all(*file, bytes); !written) {
+  if (auto written = write_from(*file, bytes); !written) {
     return os_failure(written.error());
   }
   if (::fsync(file->native()) != 0) {
@@ -131,19 +141,19 @@ FileResult<std::string> write_unnamed_temporary(const FileHandle& folder,
         ::unlinkat(folder.native(), name.c_str(), 0);
         return os_failure(closed.error());
       }
-      return name;
+      return std::optional<std::string>(std::move(name));
     }
     if (errno != EEXIST) {
-      return os_failure(last_os_error());
+      return std::nullopt;
     }
   }
-  return os_failure(OsError{EEXIST});
+  return std::nullopt;
 }
 
 // The bytes in a new hidden file beside the target, flushed to disk; removed again on failure.
 FileResult<std::string> write_named_temporary(const FileHandle& folder,
                                               const std::string& file_name,
-                                              std::string_view bytes) {
+                                              const ByteSource& bytes) {
   for (int attempt = 0; attempt < kMaxNameAttempts; ++attempt) {
     std::string name = temporary_name(file_name);
     auto file = open_at(folder.native(), name.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
@@ -167,12 +177,15 @@ FileResult<std::string> write_named_temporary(const FileHandle& folder,
 // The bytes in a complete hidden file beside file_name, flushed to disk: an unnamed one given a
 // name when done where the system offers it, else a named one.
 FileResult<std::string> write_temporary(const FileHandle& folder, const std::string& file_name,
-                                        std::string_view bytes) {
-  auto temporary = write_unnamed_temporary(folder, file_name, bytes);
-  if (!temporary) {
-    temporary = write_named_temporary(folder, file_name, bytes);
+                                        const ByteSource& bytes) {
+  auto unnamed = write_unnamed_temporary(folder, file_name, bytes);
+  if (!unnamed) {
+    return os_failure(unnamed.error());
   }
-  return temporary;
+  if (*unnamed) {
+    return std::move(**unnamed);
+  }
+  return write_named_temporary(folder, file_name, bytes);
 }
 
 FileStatus rename_over(const FileHandle& folder, const std::string& temporary,
@@ -209,7 +222,7 @@ enum class Placement { Replace, NeverReplace };
 // (NeverReplace). The folder is flushed so that the name lasts; on failure the temporary file
 // goes again. Gives the name it took.
 FileResult<std::filesystem::path> write_through_temporary(
-    const std::vector<std::filesystem::path>& names, std::string_view bytes, Placement placement) {
+    const std::vector<std::filesystem::path>& names, const ByteSource& bytes, Placement placement) {
   if (names.empty()) {
     return os_failure(OsError{EINVAL});
   }
@@ -323,12 +336,35 @@ const FileHandle& standard_output() {
   return *output;
 }
 
+FileResult<std::size_t> read_some_at(const FileHandle& file, std::uint64_t offset, char* data,
+                                     std::size_t size) {
+  for (;;) {
+    const ssize_t got = ::pread(file.native(), data, size, static_cast<off_t>(offset));
+    if (got >= 0) {
+      return static_cast<std::size_t>(got);
+    }
+    if (errno != EINTR) {
+      return os_failure(last_os_error());
+    }
+  }
+}
+
 FileResult<std::uint64_t> file_size(const FileHandle& file) {
   struct stat info {};
   if (::fstat(file.native(), &info) != 0) {
     return os_failure(last_os_error());
   }
   return static_cast<std::uint64_t>(info.st_size);
+}
+
+FileResult<FileStamp> file_stamp(const FileHandle& file) {
+  struct stat info {};
+  if (::fstat(file.native(), &info) != 0) {
+    return os_failure(last_os_error());
+  }
+  return FileStamp{
+      static_cast<std::uint64_t>(info.st_size),
+      static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec};
 }
 
 FileResult<bool> try_lock(const FileHandle& file) {
@@ -353,7 +389,7 @@ FileStatus check_may_write(const std::filesystem::path& path) {
   return os_failure(error);
 }
 
-FileStatus replace_file_durably(const std::filesystem::path& target, std::string_view bytes) {
+FileStatus replace_file_durably(const std::filesystem::path& target, const ByteSource& bytes) {
   if (auto writable = check_may_write(target); !writable) {
     return writable;
   }
@@ -365,7 +401,7 @@ FileStatus replace_file_durably(const std::filesystem::path& target, std::string
 
 FileResult<std::filesystem::path> create_file_durably(
     const std::vector<std::filesystem::path>& names, std::string_view bytes) {
-  return write_through_temporary(names, bytes, Placement::NeverReplace);
+  return write_through_temporary(names, bytes_of(bytes), Placement::NeverReplace);
 }
 
 FileResult<std::filesystem::path> write_new_file_beside(const std::filesystem::path& base,
@@ -386,7 +422,7 @@ FileResult<std::filesystem::path> write_new_file_beside(const std::filesystem::p
       }
       return os_failure(file.error());
     }
-    if (auto written = write_durably(*file, bytes); !written) {
+    if (auto written = write_durably(*file, bytes_of(bytes)); !written) {
       file->reset();
       ::unlinkat(folder->native(), name.c_str(), 0);
       return os_failure(written.error());

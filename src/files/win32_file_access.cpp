@@ -56,8 +56,9 @@ FileResult<FileHandle> open_disk_file_for_reading(const std::filesystem::path& p
 }
 
 // Writes, flushes to disk and closes.
-FileStatus write_durably(FileHandle& file, std::string_view bytes) {
-  if (auto written = write_all(file, bytes); !written) {
+FileStatus write_durably(FileHandle& file, const ByteSource& bytes) {
+  if (auto written = bytes([&file](std::string_view part) { return write_all(file, part); });
+      !written) {
     return written;
   }
   if (!FlushFileBuffers(file.native())) {
@@ -76,7 +77,7 @@ std::filesystem::path temporary_beside(const std::filesystem::path& target) {
 // The bytes in a new file under the first of the names `name_for(attempt)` gives that nobody has
 // taken, flushed to disk; removed again on failure.
 template <class NameFor>
-FileResult<std::filesystem::path> write_new_file(NameFor name_for, std::string_view bytes) {
+FileResult<std::filesystem::path> write_new_file(NameFor name_for, const ByteSource& bytes) {
   for (int attempt = 0; attempt < kMaxNameAttempts; ++attempt) {
     std::filesystem::path path = name_for(attempt);
     auto file = create_file(path, GENERIC_WRITE, 0, CREATE_NEW);
@@ -176,12 +177,40 @@ const FileHandle& standard_output() {
   return *output;
 }
 
+FileResult<std::size_t> read_some_at(const FileHandle& file, std::uint64_t offset, char* data,
+                                     std::size_t size) {
+  const auto chunk = static_cast<DWORD>(std::min<std::size_t>(size, MAXDWORD));
+  OVERLAPPED at{};
+  at.Offset = static_cast<DWORD>(offset & 0xFFFFFFFFu);
+  at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+  DWORD got = 0;
+  if (!ReadFile(file.native(), data, chunk, &got, &at)) {
+    // A synchronous read from the end on says so as an error.
+    if (GetLastError() == ERROR_HANDLE_EOF) {
+      return 0;
+    }
+    return os_failure(last_error());
+  }
+  return static_cast<std::size_t>(got);
+}
+
 FileResult<std::uint64_t> file_size(const FileHandle& file) {
   LARGE_INTEGER size{};
   if (!GetFileSizeEx(file.native(), &size)) {
     return os_failure(last_error());
   }
   return static_cast<std::uint64_t>(size.QuadPart);
+}
+
+FileResult<FileStamp> file_stamp(const FileHandle& file) {
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!GetFileInformationByHandle(file.native(), &info)) {
+    return os_failure(last_error());
+  }
+  return FileStamp{(static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow,
+                   static_cast<std::int64_t>(
+                       (static_cast<std::uint64_t>(info.ftLastWriteTime.dwHighDateTime) << 32) |
+                       info.ftLastWriteTime.dwLowDateTime)};
 }
 
 FileResult<bool> try_lock(const FileHandle& file) {
@@ -206,7 +235,7 @@ FileStatus check_may_write(const std::filesystem::path& path) {
   return {};
 }
 
-FileStatus replace_file_durably(const std::filesystem::path& target, std::string_view bytes) {
+FileStatus replace_file_durably(const std::filesystem::path& target, const ByteSource& bytes) {
   if (auto writable = check_may_write(target); !writable) {
     return writable;
   }
@@ -237,7 +266,8 @@ FileResult<std::filesystem::path> create_file_durably(
   if (names.empty()) {
     return os_failure(OsError{ERROR_INVALID_PARAMETER});
   }
-  auto temporary = write_new_file([&](int) { return temporary_beside(names.front()); }, bytes);
+  auto temporary = write_new_file([&](int) { return temporary_beside(names.front()); },
+                                  [bytes](const BytePut& put) { return put(bytes); });
   if (!temporary) {
     return os_failure(temporary.error());
   }
@@ -266,7 +296,7 @@ FileResult<std::filesystem::path> write_new_file_beside(const std::filesystem::p
         return base.parent_path() /
                utf8_path(attempt == 0 ? stem : fmt::format("{}-{}", stem, attempt));
       },
-      bytes);
+      [bytes](const BytePut& put) { return put(bytes); });
 }
 
 FileStatus create_folders(const std::filesystem::path& folder) {

@@ -49,7 +49,9 @@ PageResponse answer_command(std::string_view encoded_name, std::string_view args
   if (!answer) {
     return error_response("Command " + name + " not found");
   }
-  return json_response(answer->ok ? 200 : 400, std::move(answer->json));
+  PageResponse response = json_response(answer->ok ? 200 : 400, std::move(answer->json));
+  response.more = std::move(answer->more);
+  return response;
 }
 
 PageResponse answer_asset(std::string_view encoded_path, std::span<const EmbeddedAsset> assets) {

@@ -2,8 +2,11 @@
 // One request of the page on the program's own scheme, and its answer.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
+
+#include "base/result.hpp"
 
 namespace quillet {
 
@@ -13,12 +16,17 @@ struct PageRequest {
   std::string_view body;
 };
 
+// Appends the next part of a long body, made as it is sent (on the main thread, between turns of
+// its loop); true while more follows. A failure cuts the body off, and the page's request fails.
+using PageBodyMore = std::function<Result<bool>(std::string& out)>;
+
 struct PageResponse {
   int status = 200;
   std::string content_type;
-  std::string body;
+  std::string body;  // the whole body, or its first part when `more` is set
   // The Content-Security-Policy the host sends with the answer; empty: none.
   std::string content_security_policy;
+  PageBodyMore more = {};  // the rest of a long body; none for most answers
 };
 
 }  // namespace quillet

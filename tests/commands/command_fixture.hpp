@@ -57,11 +57,17 @@ class CommandFixture : public ::testing::Test {
     reset_listener_state_for_tests();
   }
 
-  // Calls the handler with the counted application handle; a command that is not handled fails.
+  // Calls the handler with the counted application handle and gives its whole answer, a long
+  // one's rest made at once; a command that is not handled fails.
   CommandAnswer call(std::string_view name, std::string_view args = "{}") {
     auto answer = handle_command(app, name, args);
     EXPECT_TRUE(answer.has_value()) << name << " was not handled";
-    return answer.value_or(CommandAnswer{false, "not handled"});
+    if (!answer) {
+      return CommandAnswer{false, "not handled"};
+    }
+    auto whole = whole_answer(std::move(*answer));
+    EXPECT_TRUE(whole.has_value()) << name << "'s answer was cut off";
+    return whole.value_or(CommandAnswer{false, "cut off"});
   }
 
   // Every state the switch showed through the tooltip seam, in order.

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "data/json_writer.hpp"
 
@@ -209,6 +212,97 @@ TEST(ReadSnippetList, ReadsBackWhatTheWriterWrites) {
   auto read = read_snippet_list(text);
   ASSERT_TRUE(read) << read.error();
   EXPECT_EQ(*read, list);
+}
+
+// The list read through the streaming reader, cut into pieces of `piece_bytes` and fed by a source
+// that gives at most `feed` bytes a call.
+Result<SnippetList> read_in_pieces(std::string_view text, std::size_t piece_bytes,
+                                   std::size_t feed) {
+  return SnippetListReader(text_source(text, feed), 0, piece_bytes).read_list();
+}
+
+// Texts whose cutting between elements is easy to get wrong: separators inside strings, escaped
+// quotes and backslashes before them, missing elements, a wrong closing bracket.
+std::vector<std::string> texts_to_cut() {
+  const std::string tricky = R"(["a,]}","b\"],[","c\\","d\\\"{","e","f"])";
+  std::vector<std::string> texts;
+  for (const ListCase& c : std::vector<ListCase>{
+           {"", "[]", true, 0},
+           {"", " [ " + kElement + " , " + tricky + " ,\n" + kElement + " ] \n", true, 3},
+           {"", "[" + kElement + ",," + kElement + "]", false, 0},
+           {"", "[," + kElement + "]", false, 0},
+           {"", "[" + kElement + ",]", false, 0},
+           {"", "[" + kElement + "," + kElement + "}", false, 0},
+           {"", "[" + kElement + "," + kElement, false, 0},
+           {"", "[" + kElement + "," + tricky + "] x", false, 0},
+           {"", "[" + kElement + ",{" + kFields + R"(,"n":1e400})" + "]", true, 2},
+           {"", "[" + kElement + ",{" + kFields + R"(,"x":[1,{"y":[]}]})" + "]", true, 2},
+       }) {
+    texts.push_back(c.text);
+  }
+  return texts;
+}
+
+TEST(ReadSnippetList, GivesTheSameAnswerHoweverTheTextIsCutAndFed) {
+  for (const std::string& text : texts_to_cut()) {
+    const auto whole = read_snippet_list(text);
+    for (const std::size_t piece_bytes :
+         {std::size_t{0}, std::size_t{1}, std::size_t{40}, kSnippetReaderPieceBytes}) {
+      for (const std::size_t feed : {std::size_t{1}, std::size_t{3}, std::size_t{4096}}) {
+        SCOPED_TRACE(text + " piece " + std::to_string(piece_bytes) + " feed " +
+                     std::to_string(feed));
+        const auto cut = read_in_pieces(text, piece_bytes, feed);
+        ASSERT_EQ(cut.has_value(), whole.has_value()) << (cut ? "" : cut.error());
+        if (cut) {
+          EXPECT_EQ(*cut, *whole);
+        }
+      }
+    }
+  }
+}
+
+TEST(ReadSnippetList, ReadsALongListInPiecesOfTheirSize) {
+  SnippetList list;
+  for (int i = 0; i < 3000; ++i) {
+    list.push_back(
+        {std::to_string(i), "t" + std::to_string(i), std::string(700, 'c'), "", "1", "2"});
+  }
+  std::string text;
+  write_snippet_list_json(list, text);
+  std::size_t most_given = 0;
+  SnippetListReader reader(text_source(text), text.size(), 64 * 1024);
+  SnippetList read;
+  for (;;) {
+    std::size_t given = 0;
+    auto more = reader.next([&](const SnippetView& view) {
+      read.push_back(snippet_of(view));
+      ++given;
+    });
+    ASSERT_TRUE(more) << more.error();
+    most_given = std::max(most_given, given);
+    if (!*more) {
+      break;
+    }
+  }
+  EXPECT_EQ(read, list);
+  // About 64 KB of 700-byte snippets a call, never the whole list at once.
+  EXPECT_GT(most_given, 50U);
+  EXPECT_LT(most_given, 200U);
+}
+
+TEST(ReadSnippetList, AFailingSourceFailsTheRead) {
+  bool given = false;
+  SnippetListReader reader([&](char* into, std::size_t) -> Result<std::size_t> {
+    if (given) {
+      return failure(std::string("gone"));
+    }
+    given = true;
+    std::memcpy(into, "[[\"a\",", 6);
+    return std::size_t{6};
+  });
+  const Status read = reader.read_to_end([](const SnippetView&) {});
+  ASSERT_FALSE(read);
+  EXPECT_EQ(read.error(), "gone");
 }
 
 }  // namespace

@@ -15,8 +15,11 @@
 #include <ostream>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "base/os_error.hpp"
+#include "data/snippets_file_layout.hpp"
+#include "files/file_access.hpp"
 #include "os_errors.hpp"
 #ifndef _WIN32
 #include "ordinary_user.hpp"
@@ -430,6 +433,94 @@ TEST_F(SnippetStore, SaveWritesThroughASymbolicLink) {
   EXPECT_THAT(names_in(real.parent_path()), ::testing::ElementsAre("my-snippets.json"));
 }
 #endif
+
+// The whole list through a reader of the opened file.
+Result<SnippetList> read_through(const StoredSnippets& stored) {
+  return stored.read()->read_list();
+}
+
+TEST_F(SnippetStore, AnOpenedListNeitherBlocksASaveNorMixesTheTwoFiles) {
+  ASSERT_TRUE(save_snippets(t.app, {kFirst, kSecond}));
+  const StoredSnippets stored = StoredSnippets::open(t.app);
+  ASSERT_TRUE(save_snippets(t.app, {kSecond}));
+  for (int again = 0; again < 2; ++again) {
+    auto read = read_through(stored);
+    if (files::kOpenFilesHoldTheirName) {
+      // Only the name was kept: the new file under it is not the one checked.
+      EXPECT_FALSE(read);
+    } else {
+      ASSERT_TRUE(read) << read.error();
+      EXPECT_EQ(*read, (SnippetList{kFirst, kSecond}));
+    }
+  }
+  EXPECT_EQ(*read_through(StoredSnippets::open(t.app)), SnippetList{kSecond});
+}
+
+TEST_F(SnippetStore, AnOpenedListWrittenToInPlaceFailsItsReadInsteadOfMixingTwoFiles) {
+  ASSERT_TRUE(save_snippets(t.app, {kFirst}));
+  const StoredSnippets stored = StoredSnippets::open(t.app);
+  std::ofstream(file(), std::ios::binary | std::ios::app) << "\n";
+  EXPECT_FALSE(read_through(stored));
+}
+
+TEST_F(SnippetStore, AnUnreadableOrMissingFileOpensAsTheEmptyList) {
+  EXPECT_EQ(*read_through(StoredSnippets::open(t.app)), SnippetList{});
+  store_raw("[{\"id\":1}]");
+  EXPECT_EQ(*read_through(StoredSnippets::open(t.app)), SnippetList{});
+}
+
+TEST_F(SnippetStore, ARewriteSeesEveryStoredSnippetOnceAndItsRefusalLeavesTheFile) {
+  ASSERT_TRUE(save_snippets(t.app, {kFirst, kSecond}));
+  const std::string before = read_bytes(file());
+  std::vector<std::string> seen;
+  const Status refused = rewrite_snippets(
+      t.app, SnippetRewrite{{},
+                            [&](const SnippetView& stored, const SnippetSink& put) {
+                              seen.emplace_back(stored.id);
+                              put(stored);
+                            },
+                            [](const SnippetSink&) -> Status { return failure("no"); }});
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(), "no");
+  EXPECT_EQ(seen, (std::vector<std::string>{kFirst.id, kSecond.id}));
+  EXPECT_EQ(read_bytes(file()), before);
+  EXPECT_EQ(names_in(folder()), std::set<std::string>{"snippets.json"});
+
+  const Snippet added{"3", "new", "c", "", "1", "1"};
+  ASSERT_TRUE(
+      rewrite_snippets(t.app, SnippetRewrite{{},
+                                             [](const SnippetView& stored, const SnippetSink& put) {
+                                               if (stored.id != kFirst.id) {
+                                                 put(stored);
+                                               }
+                                             },
+                                             [&](const SnippetSink& put) -> Status {
+                                               put(view_of(added));
+                                               return {};
+                                             }}));
+  EXPECT_EQ(load_snippets(t.app), (SnippetList{kSecond, added}));
+  EXPECT_EQ(read_bytes(file()), render_snippets_file({kSecond, added}));
+}
+
+TEST_F(SnippetStore, ARewriteOfAnUnreadableFileKeepsItAndStartsAgainOnTheEmptyList) {
+  store_raw("[{\"id\":1}]");
+  int starts = 0;
+  int passed = 0;
+  ASSERT_TRUE(rewrite_snippets(
+      t.app, SnippetRewrite{[&] { ++starts; },
+                            [&](const SnippetView& stored, const SnippetSink& put) {
+                              ++passed;
+                              put(stored);
+                            },
+                            [&](const SnippetSink& put) -> Status {
+                              put(view_of(kFirst));
+                              return {};
+                            }}));
+  EXPECT_EQ(load_snippets(t.app), SnippetList{kFirst});
+  EXPECT_EQ(starts, 2);
+  EXPECT_EQ(passed, 0);
+  EXPECT_EQ(names_in(folder()).size(), 2U);
+}
 
 }  // namespace
 }  // namespace quillet

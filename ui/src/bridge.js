@@ -1,6 +1,7 @@
 // The page's one road to the native program: a named command with a JSON argument object, posted
 // to the page's own origin (the program's scheme on Linux, its loopback server on Windows).
 // Resolves with the command's JSON answer; rejects with the error text as a plain string.
+import { AnswerReader } from './answer-reader.js'
 
 // The Windows program opens the page with this run's secret in the address's fragment, which no
 // request carries. The page takes it out of the address at once, also when the address is opened
@@ -37,24 +38,35 @@ export async function invoke(name, args = {}) {
   const headers = { 'Content-Type': 'application/json' }
   if (key) headers[KEY_HEADER] = key
   let response
+  const reader = new AnswerReader()
   try {
     response = await fetch(`/ipc/${encodeURIComponent(name)}`, {
       method: 'POST',
       headers,
       body: JSON.stringify(args),
     })
+    await readBody(response, reader)
   } catch (error) {
     throw String(error && error.message ? error.message : error)
   }
-  const text = await response.text()
-  let answer
-  try {
-    answer = JSON.parse(text)
-  } catch {
-    throw text
-  }
+  const answer = reader.answer()
   if (!response.ok) {
-    throw typeof answer === 'string' ? answer : text
+    throw typeof answer === 'string' ? answer : reader.text()
   }
   return answer
+}
+
+// Hands the body to the reader as it arrives: a long answer (the whole snippet list) is then
+// read while the rest of it is still on its way.
+async function readBody(response, reader) {
+  if (!response.body) {
+    reader.add(new Uint8Array(await response.arrayBuffer()))
+    return
+  }
+  const parts = response.body.getReader()
+  for (;;) {
+    const { done, value } = await parts.read()
+    if (done) return
+    reader.add(value)
+  }
 }

@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "backends/gtk/gtk_pixbuf.hpp"
+#include "backends/gtk/page_body_stream.hpp"
 #include "backends/gtk/server_time.hpp"
 
 namespace quillet {
@@ -41,13 +42,10 @@ std::string read_body(WebKitURISchemeRequest* request) {
 }
 
 void finish(WebKitURISchemeRequest* request, PageResponse response) {
-  const gsize size = response.body.size();
-  auto* owned = new std::string(std::move(response.body));
-  GBytes* bytes = g_bytes_new_with_free_func(
-      owned->data(), size, [](gpointer data) { delete static_cast<std::string*>(data); }, owned);
-  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
-  WebKitURISchemeResponse* answer =
-      webkit_uri_scheme_response_new(stream, static_cast<gint64>(size));
+  // A body made as it is sent has no length yet.
+  const gint64 size = response.more ? -1 : static_cast<gint64>(response.body.size());
+  GInputStream* stream = page_body_stream(std::move(response.body), std::move(response.more));
+  WebKitURISchemeResponse* answer = webkit_uri_scheme_response_new(stream, size);
   webkit_uri_scheme_response_set_status(answer, static_cast<guint>(response.status), nullptr);
   webkit_uri_scheme_response_set_content_type(answer, response.content_type.c_str());
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
@@ -60,7 +58,6 @@ void finish(WebKitURISchemeRequest* request, PageResponse response) {
   webkit_uri_scheme_request_finish_with_response(request, answer);
   g_object_unref(answer);
   g_object_unref(stream);
-  g_bytes_unref(bytes);
 }
 
 }  // namespace

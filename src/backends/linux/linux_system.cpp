@@ -21,6 +21,7 @@
 #include "backends/gtk/gtk_dialogs.hpp"
 #include "backends/gtk/gtk_main_window.hpp"
 #include "backends/gtk/idle_wake_ups.hpp"
+#include "backends/gtk/main_loop_probe.hpp"
 #include "backends/gtk/software_drawing.hpp"
 #include "backends/linux/single_instance.hpp"
 #include "backends/linux/system_clock.hpp"
@@ -181,6 +182,7 @@ class LinuxSystem final : public System {
   void run(std::function<void()> ready) override {
     ready_ = std::move(ready);
     g_idle_add(&on_loop_ready, this);
+    start_main_loop_probe_if_asked();
     gtk_main();
   }
 

@@ -15,6 +15,8 @@ int WSAAPI leave_winsock_for_later(WORD /*version*/, LPWSADATA /*data*/) {
 // clang-format on
 
 #include <chrono>
+#include <functional>
+#include <memory>
 #include <thread>
 
 #include "backends/win32/main_thread_relay.hpp"
@@ -147,9 +149,45 @@ class HttplibPageServer final : public LoopbackPageServer {
     if (!answer.content_security_policy.empty()) {
       response.set_header("Content-Security-Policy", answer.content_security_policy);
     }
-    response.set_header("Content-Type", answer.content_type);
-    response.body = std::move(answer.body);
+    if (!answer.more) {
+      response.set_header("Content-Type", answer.content_type);
+      response.body = std::move(answer.body);
+      return;
+    }
+    // A long body goes out in chunks as it is made, each part on the main thread, which turns
+    // its loop between them.
+    auto body = std::make_shared<StreamedBody>(std::move(answer.body), std::move(answer.more));
+    response.set_chunked_content_provider(
+        answer.content_type, [this, body](std::size_t /*offset*/, httplib::DataSink& sink) {
+          if (!body->part.empty()) {
+            if (!sink.write(body->part.data(), body->part.size())) {
+              return false;
+            }
+            body->part.clear();
+          }
+          if (!body->more) {
+            sink.done();
+            return true;
+          }
+          Result<bool> more = true;
+          relay_->run([&] { more = body->more(body->part); });
+          if (!more) {
+            // A cut-off chunked body fails the page's request.
+            return false;
+          }
+          if (!*more) {
+            body->more = nullptr;
+          }
+          return true;
+        });
   }
+
+  struct StreamedBody {
+    StreamedBody(std::string first, PageBodyMore rest)
+        : part(std::move(first)), more(std::move(rest)) {}
+    std::string part;
+    PageBodyMore more;
+  };
 
   std::unique_ptr<MainThreadRelay> relay_;
   PageRequestHandler handler_;

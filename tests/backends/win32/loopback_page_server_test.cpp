@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <future>
 #include <string>
 #include <vector>
@@ -38,7 +39,7 @@ class LoopbackPageServerTest : public ::testing::Test {
         LoopbackPageServer::start(port_file_, [this](const PageRequest& request) {
           seen_.push_back({std::string(request.method), std::string(request.path),
                            std::string(request.body), GetCurrentThreadId()});
-          return PageResponse{200, "application/json", "[\"answer\"]", "default-src 'self'"};
+          return answer_();
         });
     EXPECT_TRUE(server.has_value()) << (server ? "" : server.error());
     return server ? std::move(*server) : nullptr;
@@ -88,6 +89,9 @@ class LoopbackPageServerTest : public ::testing::Test {
   testing::TempDir dir_;
   std::filesystem::path port_file_ = dir_.path() / "页面" / "page-port";
   std::vector<Seen> seen_;
+  std::function<PageResponse()> answer_ = [] {
+    return PageResponse{200, "application/json", "[\"answer\"]", "default-src 'self'"};
+  };
 };
 
 TEST_F(LoopbackPageServerTest, OpensThePageWithTheRunsSecretInTheFragment) {
@@ -123,6 +127,41 @@ TEST_F(LoopbackPageServerTest, AnswersThePagesCommandOnThisThreadWithoutCorsHead
   EXPECT_EQ(reply.headers.find("Content-Type")->second, "application/json");
   EXPECT_EQ(reply.headers.find("Cache-Control")->second, "no-store");
   EXPECT_EQ(reply.headers.find("Content-Security-Policy")->second, "default-src 'self'");
+}
+
+TEST_F(LoopbackPageServerTest, SendsALongBodyAsItIsMadeEachPartOnThisThread) {
+  std::vector<DWORD> part_threads;
+  answer_ = [&] {
+    PageResponse response{200, "application/json", "[\"a\"", "", {}};
+    response.more = [&, next = 0](std::string& out) mutable -> Result<bool> {
+      part_threads.push_back(GetCurrentThreadId());
+      out += next < 2 ? ",\"" + std::string(5000, static_cast<char>('b' + next)) + "\"" : "]";
+      return ++next < 3;
+    };
+    return response;
+  };
+  const auto server = start();
+  ASSERT_TRUE(server);
+  const Reply reply = request(server->port(), "POST", "/ipc/get_snippets", page_headers(*server));
+  EXPECT_EQ(reply.status, 200);
+  EXPECT_EQ(reply.body,
+            "[\"a\",\"" + std::string(5000, 'b') + "\",\"" + std::string(5000, 'c') + "\"]");
+  EXPECT_EQ(part_threads, std::vector<DWORD>(3, GetCurrentThreadId()));
+  EXPECT_EQ(reply.headers.find("Content-Type")->second, "application/json");
+}
+
+TEST_F(LoopbackPageServerTest, CutsOffALongBodyWhoseRestFails) {
+  answer_ = [] {
+    PageResponse response{200, "application/json", "[\"a\"", "", {}};
+    response.more = [](std::string&) -> Result<bool> { return failure(std::string("gone")); };
+    return response;
+  };
+  const auto server = start();
+  ASSERT_TRUE(server);
+  const Reply reply = request(server->port(), "POST", "/ipc/get_snippets", page_headers(*server));
+  // The client sees no complete answer: the connection ends inside the chunked body.
+  EXPECT_NE(reply.body, "[\"a\"]");
+  EXPECT_NE(reply.status, 200) << reply.body;
 }
 
 TEST_F(LoopbackPageServerTest, ServesThePagesFilesWithoutTheKey) {

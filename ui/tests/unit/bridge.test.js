@@ -47,6 +47,38 @@ describe('invoke', () => {
     await expect(invoke('get_snippets')).rejects.toBe('broken')
   })
 
+  it('reads an answer that arrives in parts, a character split between two of them', async () => {
+    const { invoke } = await loadBridge()
+    const bytes = new TextEncoder().encode('[{"trigger":"签名","tag":"😀"}]')
+    const cut = [3, 17, 18, 27]
+    const parts = [0, ...cut].map((start, i) => bytes.slice(start, cut[i] ?? bytes.length))
+    const body = new ReadableStream({
+      pull(controller) {
+        if (parts.length) controller.enqueue(parts.shift())
+        else controller.close()
+      },
+    })
+    vi.stubGlobal('fetch', vi.fn(async () => new Response(body, { status: 200 })))
+    await expect(invoke('get_snippets')).resolves.toEqual([{ trigger: '签名', tag: '😀' }])
+  })
+
+  it('rejects with a string when the answer is cut off', async () => {
+    const { invoke } = await loadBridge()
+    let sent = false
+    const body = new ReadableStream({
+      pull(controller) {
+        if (!sent) {
+          sent = true
+          controller.enqueue(new TextEncoder().encode('[{"id":'))
+        } else {
+          controller.error(new TypeError('Load failed'))
+        }
+      },
+    })
+    vi.stubGlobal('fetch', vi.fn(async () => new Response(body, { status: 200 })))
+    await expect(invoke('get_snippets')).rejects.toBe('Load failed')
+  })
+
   it('rejects with a string when the request itself fails', async () => {
     const { invoke } = await loadBridge()
     vi.stubGlobal('fetch', vi.fn(async () => { throw new TypeError('Load failed') }))
