@@ -10,8 +10,8 @@
     depend on what else runs on the machine (per-process figures are the alone ones);
   - idling in the tray: the CPU time that the program and its processes use in IDLE seconds
     (60 unless QUILLET_IDLE_SECONDS says otherwise) from 20 s after the page loaded, scaled to
-    60 s; the
-    thread wake-ups (context switches) in that time; and their resident memory (RSS) then.
+    60 s; the thread wake-ups (context switches) in that time; and their resident memory (RSS)
+    then.
 
 With --snippets=2,1000,10000 the figures are taken for each of these snippet counts (a stored
 list of that many snippets; --content=2000 makes each snippet's content about that many bytes of
@@ -39,8 +39,8 @@ The time figures drive the page through WebKitWebDriver, in a run of their own. 
 load average is printed with them: drawing is done in software and slows with a busy machine.
 
 Usage: /usr/bin/python3 bench/shell_figures.py [runs] [--snippets=N,...] [--content=BYTES]
-[--memory-only] [--times-only] [--no-scrolling] [--mappings[=N]] [--variant=NAME:K=V,K=V ...] [NAME=VALUE ...] (after scripts/build). The
-NAME=VALUE arguments are extra environment variables for the program; QUILLET_PROGRAM names
+[--memory-only] [--times-only] [--no-scrolling] [--mappings[=N]] [--variant=NAME:K=V,K=V ...]
+[NAME=VALUE ...] (after scripts/build). The NAME=VALUE arguments are extra environment variables for the program; QUILLET_PROGRAM names
 another build of the program to measure (an older one, to compare). With --snippets, each
 --variant is measured beside the program as built, their runs taking turns: the program with
 the variant's variables added (QUILLET_PROGRAM among them names its program). --memory-only

@@ -36,7 +36,7 @@ class NotifyIcon final : public TrayIcon {
  public:
   NotifyIcon(TrayIconSpec spec, HWND window, HICON icon, int icon_size, HMENU menu)
       : spec_(std::move(spec)),
-        // Kept for the icons of other scales: the spec's image need not outlive the call.
+        // Kept for the icons of other scales: the caller's pixels need not outlive the call.
         pixels_(spec_.rgba.begin(), spec_.rgba.end()),
         window_(window),
         icon_(icon),
