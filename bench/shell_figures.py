@@ -40,14 +40,14 @@ load average is printed with them: drawing is done in software and slows with a 
 
 Usage: /usr/bin/python3 bench/shell_figures.py [runs] [--snippets=N,...] [--content=BYTES]
 [--memory-only] [--times-only] [--no-scrolling] [--mappings[=N]] [--variant=NAME:K=V,K=V ...]
-[NAME=VALUE ...] (after scripts/build). The NAME=VALUE arguments are extra environment variables for the program; QUILLET_PROGRAM names
-another build of the program to measure (an older one, to compare). With --snippets, each
---variant is measured beside the program as built, their runs taking turns: the program with
-the variant's variables added (QUILLET_PROGRAM among them names its program). --memory-only
-leaves out the time figures of --snippets, --times-only its memory figures;
---mappings prints what holds the memory: each process's N largest mappings (25 by default) in
-PSS alone, a library by its file's name, memory of no file by its kind or its permissions
-("[anon rw-p]"), hidden (and, with --snippets, hidden again) in the last run.
+[NAME=VALUE ...] (after scripts/build). The NAME=VALUE arguments are extra environment variables
+for the program; QUILLET_PROGRAM names another build of the program to measure (an older one, to
+compare). With --snippets, each --variant is measured beside the program as built, their runs
+taking turns: the program with the variant's variables added (QUILLET_PROGRAM among them names
+its program). --memory-only leaves out the time figures of --snippets, --times-only its memory
+figures; --mappings prints what holds the memory: each process's N largest mappings (25 by
+default) in PSS alone, a library by its file's name, memory of no file by its kind or its
+permissions ("[anon rw-p]"), hidden (and, with --snippets, hidden again) in the last run.
 """
 import collections
 import ctypes
