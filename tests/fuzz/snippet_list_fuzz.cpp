@@ -1,7 +1,7 @@
 // Drives the snippet-list reader with arbitrary bytes. Besides crashes and sanitizer reports it
-// checks that its readers agree, that a list reads the same when its numbers are too large for
-// any type (numbers are skipped, never kept), and that every list it accepts survives writing
-// and reading again, in both layouts.
+// checks that its readings agree (whole, cut into pieces, without a list), that a list reads the
+// same when its numbers are too large for any type (numbers are skipped, never kept), and that
+// every list it accepts survives writing and reading again, in both layouts.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -24,16 +24,21 @@ bool is_digit(char c) {
   return c >= '0' && c <= '9';
 }
 
-// The reading of `text`, after checking that the reader which skips the copy and the check
-// which builds no list agree with it.
+// The reading of `text`, after checking that reading it in small pieces fed a few bytes at a
+// time, and reading it without keeping a list, agree with it.
 quillet::Result<quillet::SnippetList> read_every_way(std::string_view text) {
   auto list = quillet::read_snippet_list(text);
-  std::string padded(text);
-  padded.reserve(padded.size() + quillet::kSnippetReaderPadding);
-  auto padded_list = quillet::read_padded_snippet_list(padded);
-  require(list.has_value() == padded_list.has_value());
-  require(list.has_value() == quillet::check_padded_snippet_list(padded).has_value());
-  require(!list || *list == *padded_list);
+  const std::size_t feed = 1 + text.size() % 7;
+  const std::size_t piece_bytes = text.size() % 61;
+  auto cut =
+      quillet::SnippetListReader(quillet::text_source(text, feed), 0, piece_bytes).read_list();
+  require(list.has_value() == cut.has_value());
+  require(!list || *list == *cut);
+  std::size_t visited = 0;
+  const auto checked = quillet::SnippetListReader(quillet::text_source(text))
+                           .read_to_end([&](const quillet::SnippetView&) { ++visited; });
+  require(list.has_value() == checked.has_value());
+  require(!list || visited == list->size());
   return list;
 }
 
