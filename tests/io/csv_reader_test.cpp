@@ -28,6 +28,25 @@ CsvByteSource chunked_source(const std::string& text, std::size_t chunk) {
   };
 }
 
+// Where a record stands: its number, the line it starts on and its first byte.
+struct Where {
+  std::uint64_t index, line, byte;
+  bool operator==(const Where&) const = default;
+};
+
+// The position of every record the reader gives, up to its end or its first error.
+std::vector<Where> positions(CsvReader& reader) {
+  std::vector<Where> seen;
+  CsvRecord record;
+  while (auto read = reader.read_record(record)) {
+    if (!*read) {
+      break;
+    }
+    seen.push_back({record.index, record.line, record.byte});
+  }
+  return seen;
+}
+
 Result<Records> read_all(CsvReader& reader) {
   Records records;
   CsvRecord record;
@@ -142,41 +161,17 @@ TEST(CsvReader, RecordsKnowTheirNumberLineAndByte) {
       "\xEF\xBB\xBF"
       "h1,h2\r\n\r\n\"x\ny\",z\nlast";
   CsvReader reader(csv_text_source(input));
-  struct Where {
-    std::uint64_t index, line, byte;
-    bool operator==(const Where&) const = default;
-  };
-  std::vector<Where> seen;
-  CsvRecord record;
-  while (auto read = reader.read_record(record)) {
-    if (!*read) {
-      break;
-    }
-    seen.push_back({record.index, record.line, record.byte});
-  }
-  EXPECT_EQ(seen, (std::vector<Where>{{0, 1, 3}, {1, 3, 12}, {2, 5, 20}}));
+  EXPECT_EQ(positions(reader), (std::vector<Where>{{0, 1, 3}, {1, 3, 12}, {2, 5, 20}}));
 }
 
 // Each record's position, with every kind of line end, inside quotes and out, and every line end
 // split across the reader's refills.
 TEST(CsvReader, PositionsCountMixedLineEndsAcrossRefills) {
   const std::string input = "a\rb\nc\r\nd\n\re\r\n\"f\rg\r\nh\ni\"\rj";
-  struct Where {
-    std::uint64_t index, line, byte;
-    bool operator==(const Where&) const = default;
-  };
   for (const std::size_t chunk :
        {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{8192}}) {
     CsvReader reader(chunked_source(input, chunk));
-    std::vector<Where> seen;
-    CsvRecord record;
-    while (auto read = reader.read_record(record)) {
-      if (!*read) {
-        break;
-      }
-      seen.push_back({record.index, record.line, record.byte});
-    }
-    EXPECT_EQ(seen,
+    EXPECT_EQ(positions(reader),
               (std::vector<Where>{
                   {0, 1, 0}, {1, 2, 2}, {2, 3, 4}, {3, 4, 7}, {4, 6, 10}, {5, 7, 13}, {6, 11, 24}}))
         << "chunk " << chunk;
