@@ -10,6 +10,9 @@ import { AnswerReader } from './answer-reader.js'
 const KEY_FRAGMENT = /^#key=([0-9a-f]+)$/
 const KEY_STORAGE = 'quillet_key'
 const KEY_HEADER = 'X-Quillet-Key'
+// A long answer of the Linux program comes in several responses: the first names the answer, and
+// the page asks for the rest under that name until it is told that nothing is left (204).
+const REST_HEADER = 'X-Quillet-Rest'
 
 function takeKey() {
   const found = KEY_FRAGMENT.exec(globalThis.location?.hash ?? '')
@@ -46,6 +49,8 @@ export async function invoke(name, args = {}) {
       body: JSON.stringify(args),
     })
     await readBody(response, reader)
+    const rest = response.headers.get(REST_HEADER)
+    if (rest !== null) await readRest(rest, reader)
   } catch (error) {
     throw String(error && error.message ? error.message : error)
   }
@@ -54,6 +59,16 @@ export async function invoke(name, args = {}) {
     throw typeof answer === 'string' ? answer : reader.text()
   }
   return answer
+}
+
+async function readRest(rest, reader) {
+  const headers = key ? { [KEY_HEADER]: key } : {}
+  for (;;) {
+    const part = await fetch(`/rest/${encodeURIComponent(rest)}`, { method: 'POST', headers })
+    if (part.status === 204) return
+    if (!part.ok) throw new Error('the rest of the answer is gone')
+    await readBody(part, reader)
+  }
 }
 
 // Hands the body to the reader as it arrives: a long answer (the whole snippet list) is then

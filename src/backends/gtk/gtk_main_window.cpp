@@ -41,23 +41,43 @@ std::string read_body(WebKitURISchemeRequest* request) {
   return body;
 }
 
-void finish(WebKitURISchemeRequest* request, PageResponse response) {
-  // A body made as it is sent has no length yet.
-  const gint64 size = response.more ? -1 : static_cast<gint64>(response.body.size());
-  GInputStream* stream = page_body_stream(std::move(response.body), std::move(response.more));
-  WebKitURISchemeResponse* answer = webkit_uri_scheme_response_new(stream, size);
-  webkit_uri_scheme_response_set_status(answer, static_cast<guint>(response.status), nullptr);
-  webkit_uri_scheme_response_set_content_type(answer, response.content_type.c_str());
+// The page asks for the rest of a long answer here, with the name its first response gave.
+constexpr std::string_view kRestPath = "/rest/";
+constexpr const char* kRestHeader = "X-Quillet-Rest";
+
+// What an answer may carry beyond the headers every one has.
+struct MoreHeaders {
+  std::string content_security_policy;  // none when empty
+  std::string rest_name;                // a long answer's first response names it
+};
+
+// Answers with `stream` (taken), of `size` bytes, or -1 when that is not known yet.
+void finish(WebKitURISchemeRequest* request, int status, const std::string& content_type,
+            GInputStream* stream, gint64 size, const MoreHeaders& more = {}) {
+  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, size);
+  webkit_uri_scheme_response_set_status(response, static_cast<guint>(status), nullptr);
+  if (!content_type.empty()) {
+    webkit_uri_scheme_response_set_content_type(response, content_type.c_str());
+  }
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
   soup_message_headers_append(headers, "Cache-Control", "no-store");
-  if (!response.content_security_policy.empty()) {
+  if (!more.content_security_policy.empty()) {
     soup_message_headers_append(headers, "Content-Security-Policy",
-                                response.content_security_policy.c_str());
+                                more.content_security_policy.c_str());
   }
-  webkit_uri_scheme_response_set_http_headers(answer, headers);
-  webkit_uri_scheme_request_finish_with_response(request, answer);
-  g_object_unref(answer);
+  if (!more.rest_name.empty()) {
+    soup_message_headers_append(headers, kRestHeader, more.rest_name.c_str());
+  }
+  webkit_uri_scheme_response_set_http_headers(response, headers);
+  webkit_uri_scheme_request_finish_with_response(request, response);
+  g_object_unref(response);
   g_object_unref(stream);
+}
+
+void finish_whole(WebKitURISchemeRequest* request, int status, const std::string& content_type,
+                  std::string body, const MoreHeaders& more = {}) {
+  const auto size = static_cast<gint64>(body.size());
+  finish(request, status, content_type, page_body_stream(std::move(body), {}), size, more);
 }
 
 }  // namespace
@@ -206,11 +226,44 @@ void GtkMainWindow::answer_scheme_request(WebKitURISchemeRequest* request, gpoin
   // The page's own documents are loaded before the page has a URI; commands come only from it.
   const bool command = verb == "POST";
   if (!own_host || (command && !window->request_is_from_own_page(request))) {
-    finish(request, PageResponse{403, "text/plain; charset=utf-8", "Forbidden", {}});
+    finish_whole(request, 403, "text/plain; charset=utf-8", "Forbidden");
+    return;
+  }
+  if (command && path.starts_with(kRestPath)) {
+    window->answer_rest(request, std::string_view(path).substr(kRestPath.size()));
     return;
   }
   const std::string body = command ? read_body(request) : std::string();
-  finish(request, window->handler_(PageRequest{verb, path, body}));
+  window->answer(request, window->handler_(PageRequest{verb, path, body}));
+}
+
+void GtkMainWindow::answer(WebKitURISchemeRequest* request, PageResponse response) {
+  MoreHeaders more;
+  more.content_security_policy = std::move(response.content_security_policy);
+  if (!response.more) {
+    finish_whole(request, response.status, response.content_type, std::move(response.body), more);
+    return;
+  }
+  auto body = std::make_shared<PageBody>(std::move(response.body), std::move(response.more));
+  more.rest_name = long_answers_.keep(body);
+  finish(request, response.status, response.content_type,
+         page_body_stream(std::move(body), kPageResponseShareBytes), -1, more);
+}
+
+void GtkMainWindow::answer_rest(WebKitURISchemeRequest* request, std::string_view name) {
+  LongAnswers::Rest rest = long_answers_.rest(name);
+  switch (rest.kind) {
+    case LongAnswers::RestKind::More:
+      finish(request, 200, "application/octet-stream",
+             page_body_stream(std::move(rest.body), kPageResponseShareBytes), -1);
+      return;
+    case LongAnswers::RestKind::Ended:
+      finish_whole(request, 204, {}, {});
+      return;
+    case LongAnswers::RestKind::Gone:
+      finish_whole(request, 404, "text/plain; charset=utf-8", "Not Found");
+      return;
+  }
 }
 
 gboolean GtkMainWindow::on_delete_event(GtkWidget* /*widget*/, GdkEvent* /*event*/, gpointer self) {
@@ -264,6 +317,9 @@ gboolean GtkMainWindow::on_script_dialog(WebKitWebView* /*view*/, WebKitScriptDi
 
 void GtkMainWindow::on_load_changed(WebKitWebView* /*view*/, WebKitLoadEvent event, gpointer self) {
   auto* window = static_cast<GtkMainWindow*>(self);
+  if (event == WEBKIT_LOAD_STARTED) {
+    window->long_answers_.forget_all();
+  }
   if (event == WEBKIT_LOAD_FINISHED && window->page_loaded_) {
     window->page_loaded_();
   }

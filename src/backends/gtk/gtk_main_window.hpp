@@ -11,7 +11,9 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 
+#include "backends/gtk/long_answers.hpp"
 #include "platform/main_window_options.hpp"
 #include "platform/window.hpp"
 
@@ -52,10 +54,13 @@ class GtkMainWindow final : public Window {
 
   Status on_window(void (*operation)(GtkWindow*));
   bool request_is_from_own_page(WebKitURISchemeRequest* request) const;
+  void answer(WebKitURISchemeRequest* request, PageResponse response);
+  void answer_rest(WebKitURISchemeRequest* request, std::string_view name);
 
   PageRequestHandler handler_;
   EventHandler event_handler_;
   std::function<void()> page_loaded_;
+  LongAnswers long_answers_;
   bool automation_ = false;
   GtkWindow* window_ = nullptr;
   WebKitWebContext* context_ = nullptr;

@@ -3,21 +3,52 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
-#include <string>
 #include <utility>
 
 namespace quillet {
+
+PageBody::PageBody(std::string first, PageBodyMore more)
+    : part_(std::move(first)), more_(std::move(more)) {}
+
+gssize PageBody::read(void* buffer, std::size_t count, GError** error) {
+  while (at_ == part_.size() && more_) {
+    part_.clear();
+    at_ = 0;
+    auto more = more_(part_);
+    if (!more) {
+      let_go();
+      g_set_error_literal(error, G_IO_ERROR, G_IO_ERROR_FAILED, more.error().c_str());
+      return -1;
+    }
+    if (!*more) {
+      more_ = nullptr;
+    }
+  }
+  const std::size_t count_here = std::min({count, kPageBodyReadBytes, part_.size() - at_});
+  std::memcpy(buffer, part_.data() + at_, count_here);
+  at_ += count_here;
+  return static_cast<gssize>(count_here);
+}
+
+void PageBody::let_go() {
+  if (!ended()) {
+    cut_off_ = true;
+  }
+  more_ = nullptr;
+  std::string().swap(part_);
+  at_ = 0;
+}
+
 namespace {
 
-struct Body {
-  std::string part;  // made and not read yet from `at` on
-  std::size_t at = 0;
-  PageBodyMore more;
+struct Share {
+  std::shared_ptr<PageBody> body;
+  std::size_t left = 0;  // bytes of the body this stream may still give
 };
 
 struct BodyStream {
   GInputStream parent;
-  Body* body;
+  Share* share;
 };
 
 struct BodyStreamClass {
@@ -26,34 +57,25 @@ struct BodyStreamClass {
 
 G_DEFINE_TYPE(BodyStream, body_stream, G_TYPE_INPUT_STREAM)
 
-Body& body_of(GInputStream* stream) {
-  return *reinterpret_cast<BodyStream*>(stream)->body;
+Share& share_of(GInputStream* stream) {
+  return *reinterpret_cast<BodyStream*>(stream)->share;
 }
 
-gssize read_body(GInputStream* stream, void* buffer, gsize count, GError** error) {
-  Body& body = body_of(stream);
-  while (body.at == body.part.size() && body.more) {
-    body.part.clear();
-    body.at = 0;
-    auto more = body.more(body.part);
-    if (!more) {
-      body.more = nullptr;
-      g_set_error_literal(error, G_IO_ERROR, G_IO_ERROR_FAILED, more.error().c_str());
-      return -1;
-    }
-    if (!*more) {
-      body.more = nullptr;
-    }
+gssize read_share(GInputStream* stream, void* buffer, gsize count, GError** error) {
+  Share& share = share_of(stream);
+  if (share.left == 0) {
+    return 0;
   }
-  const std::size_t count_here = std::min({count, kPageBodyReadBytes, body.part.size() - body.at});
-  std::memcpy(buffer, body.part.data() + body.at, count_here);
-  body.at += count_here;
-  return static_cast<gssize>(count_here);
+  const gssize got = share.body->read(buffer, std::min(count, share.left), error);
+  if (got > 0) {
+    share.left -= static_cast<std::size_t>(got);
+  }
+  return got;
 }
 
 gssize read_fn(GInputStream* stream, void* buffer, gsize count, GCancellable* /*cancellable*/,
                GError** error) {
-  return read_body(stream, buffer, count, error);
+  return read_share(stream, buffer, count, error);
 }
 
 // On the caller's thread, the main one; the task answers on the loop's next turn.
@@ -62,7 +84,7 @@ void read_async(GInputStream* stream, void* buffer, gsize count, int priority,
   GTask* task = g_task_new(stream, cancellable, callback, user_data);
   g_task_set_priority(task, priority);
   GError* error = nullptr;
-  const gssize got = read_body(stream, buffer, count, &error);
+  const gssize got = read_share(stream, buffer, count, &error);
   if (got < 0) {
     g_task_return_error(task, error);
   } else {
@@ -75,11 +97,13 @@ gssize read_finish(GInputStream* /*stream*/, GAsyncResult* result, GError** erro
   return g_task_propagate_int(G_TASK(result), error);
 }
 
-// What is left of the body goes with the stream's end, the open file behind it included.
+// A stream closed before the end of its share was given up: the body's rest goes with it, the
+// open file behind it included. One closed at the end of its share leaves the rest to the next.
 gboolean close_fn(GInputStream* stream, GCancellable* /*cancellable*/, GError** /*error*/) {
-  Body& body = body_of(stream);
-  body.more = nullptr;
-  std::string().swap(body.part);
+  Share& share = share_of(stream);
+  if (share.left > 0) {
+    share.body->let_go();
+  }
   return TRUE;
 }
 
@@ -96,7 +120,7 @@ gboolean close_finish(GInputStream* /*stream*/, GAsyncResult* result, GError** e
 }
 
 void finalize(GObject* object) {
-  delete reinterpret_cast<BodyStream*>(object)->body;
+  delete reinterpret_cast<BodyStream*>(object)->share;
   G_OBJECT_CLASS(body_stream_parent_class)->finalize(object);
 }
 
@@ -112,16 +136,20 @@ void body_stream_class_init(BodyStreamClass* type) {
 }
 
 void body_stream_init(BodyStream* stream) {
-  stream->body = new Body;
+  stream->share = new Share;
 }
 
 }  // namespace
 
-GInputStream* page_body_stream(std::string body, PageBodyMore more) {
+GInputStream* page_body_stream(std::shared_ptr<PageBody> body, std::size_t share) {
   auto* stream = static_cast<BodyStream*>(g_object_new(body_stream_get_type(), nullptr));
-  stream->body->part = std::move(body);
-  stream->body->more = std::move(more);
+  stream->share->body = std::move(body);
+  stream->share->left = share;
   return G_INPUT_STREAM(stream);
+}
+
+GInputStream* page_body_stream(std::string body, PageBodyMore more) {
+  return page_body_stream(std::make_shared<PageBody>(std::move(body), std::move(more)));
 }
 
 }  // namespace quillet

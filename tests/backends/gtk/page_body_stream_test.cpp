@@ -1,9 +1,11 @@
 // The stream WebKit reads a page answer's body from: short reads, a long body made only as the
-// reads reach it, and a failure of its rest as the stream's error.
+// reads reach it, a failure of its rest as the stream's error, and a long body carried by one
+// stream after another, each over a share of it.
 #include "backends/gtk/page_body_stream.hpp"
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -121,6 +123,63 @@ TEST(PageBodyStream, ClosingLetsGoOfTheRest) {
   ASSERT_TRUE(g_input_stream_close(stream, nullptr, nullptr));
   EXPECT_EQ(held.use_count(), 1);
   g_object_unref(stream);
+}
+
+// A body of parts "0123456789" … made as they are reached, `parts` of them.
+std::shared_ptr<PageBody> counted_body(int parts, int* made) {
+  return std::make_shared<PageBody>("[", [parts, made](std::string& out) -> Result<bool> {
+    out += "0123456789";
+    return ++*made < parts;
+  });
+}
+
+TEST(PageBodyStream, CarriesALongBodyInSharesEachStreamGoingOnWhereTheLastStopped) {
+  for (const bool async : {false, true}) {
+    int made = 0;
+    auto body = counted_body(3, &made);
+    std::string read;
+    std::vector<std::size_t> lengths;
+    while (!body->ended()) {
+      GInputStream* stream = page_body_stream(body, 7);
+      const Read share = read_all(stream, 4, async);
+      ASSERT_TRUE(g_input_stream_close(stream, nullptr, nullptr));
+      g_object_unref(stream);
+      ASSERT_EQ(share.error, "");
+      read += share.bytes;
+      lengths.push_back(share.bytes.size());
+    }
+    EXPECT_EQ(read, "[012345678901234567890123456789");
+    EXPECT_EQ(lengths, (std::vector<std::size_t>{7, 7, 7, 7, 3}));
+    EXPECT_EQ(made, 3);
+    EXPECT_FALSE(body->cut_off());
+  }
+}
+
+TEST(PageBodyStream, AStreamClosedBeforeTheEndOfItsShareCutsTheBodyOff) {
+  int made = 0;
+  auto body = counted_body(100, &made);
+  GInputStream* stream = page_body_stream(body, 50);
+  char some[5];
+  ASSERT_EQ(g_input_stream_read(stream, some, sizeof some, nullptr, nullptr), 1);
+  ASSERT_EQ(g_input_stream_read(stream, some, sizeof some, nullptr, nullptr), 5);
+  ASSERT_TRUE(g_input_stream_close(stream, nullptr, nullptr));
+  g_object_unref(stream);
+  EXPECT_TRUE(body->cut_off());
+  EXPECT_TRUE(body->ended());
+  // Nothing more is made for a stream after it.
+  GInputStream* next = page_body_stream(body, 50);
+  EXPECT_EQ(read_all(next, 64, false).bytes, "");
+  g_object_unref(next);
+  EXPECT_EQ(made, 1);
+}
+
+TEST(PageBodyStream, AFailedRestCutsTheBodyOff) {
+  auto body = std::make_shared<PageBody>(
+      "[", [](std::string&) -> Result<bool> { return failure(std::string("gone")); });
+  GInputStream* stream = page_body_stream(body, 50);
+  EXPECT_EQ(read_all(stream, 64, false).error, "gone");
+  g_object_unref(stream);
+  EXPECT_TRUE(body->cut_off());
 }
 
 }  // namespace

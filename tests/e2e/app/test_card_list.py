@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
 """A long card list in the real page: 10,000 snippets, a card dragged with the real pointer
-(and the wheel turned while it is held) far down the list, the order stored in full."""
+(and the wheel turned while it is held) far down the list, the order stored in full; and a list
+longer than one response of the page's scheme, which reaches the page whole."""
+import json
 import sys
 import time
 import unittest
@@ -65,6 +67,87 @@ class CardList(DesktopTest):
         ids = [s["id"] for s in reversed(desktop.stored_snippets())]
         self.assertEqual([i for i in stored if i != grip[2]], [i for i in ids if i != grip[2]],
                          "every other card keeps its order")
+
+
+# Reads the snippet list as the page's bridge does: the command's response, then the rest under
+# the name it gave until the program answers 204; gives the name, each response's status and
+# length, the whole text, and what asking once more gets.
+READ_LONG_ANSWER = """
+const done = arguments[arguments.length - 1]
+;(async () => {
+  const post = (path, body) => fetch('quillet://localhost' + path, {method: 'POST', body})
+  const bytes = async (response) => new Uint8Array(await response.arrayBuffer())
+  const first = await post('/ipc/get_snippets', '{}')
+  const name = first.headers.get('X-Quillet-Rest')
+  const parts = [await bytes(first)]
+  const responses = [[first.status, parts[0].length]]
+  for (;;) {
+    const rest = await post('/rest/' + name)
+    const part = await bytes(rest)
+    responses.push([rest.status, part.length])
+    if (rest.status !== 200) break
+    parts.push(part)
+  }
+  const again = (await post('/rest/' + name)).status
+  const text = new TextDecoder().decode(new Uint8Array(await new Blob(parts).arrayBuffer()))
+  return [name, responses, text, again]
+})().then(done, (error) => done('error: ' + error))
+"""
+
+SHARE_BYTES = 4 * 1024 * 1024
+
+
+class LongAnswer(DesktopTest):
+    def test_a_list_longer_than_one_response_reaches_the_page_whole(self):
+        desktop = self.desktop
+        count = 5_000  # about 11 MB: three responses
+        content = "<p>" + "长文本 long text " * 100 + "</p>"
+        snippets = [stored_snippet(n, letter_trigger(n), f"<p>第 {n} 条</p>{content}", f"描述 {n}")
+                    for n in range(count)]
+        desktop.store_snippets(snippets)
+        driver = self.open_page()
+        driver.wait_until("return document.querySelectorAll('.snippet-card').length > 0",
+                          "the cards", timeout=60)
+
+        driver.command("POST", "/timeouts", {"script": 120_000})
+        name, responses, text, again = driver.execute_async(READ_LONG_ANSWER)
+        self.assertTrue(name, "the first response names the answer")
+        self.assertEqual(json.loads(text), snippets)
+        self.assertEqual(responses[0], [200, SHARE_BYTES])
+        self.assertEqual([status for status, _ in responses[1:-1]], [200] * (len(responses) - 2))
+        self.assertEqual(responses[-1], [204, 0], "the end is told when nothing is left")
+        self.assertGreaterEqual(len(responses), 4)
+        self.assertEqual(again, 404, "an answer read to its end is forgotten")
+        self.assertEqual(driver.execute_async(
+            "const done = arguments[arguments.length - 1];"
+            "fetch('quillet://localhost/rest/x1', {method: 'POST'}).then(r => done(r.status))"), 404)
+
+        # The page's own list: the newest first, and at the bottom the oldest.
+        first_card = "return document.querySelector('.snippet-card').innerText"
+        self.assertIn(letter_trigger(count - 1), driver.execute(first_card))
+        driver.execute("window.scrollTo(0, document.documentElement.scrollHeight)")
+        oldest = snippets[0]["id"]
+        driver.wait_until(f"return document.querySelector('.snippet-card[data-id=\"{oldest}\"]')"
+                          " !== null", "the oldest card at the bottom", timeout=30)
+        desktop.capture("long-answer-bottom.png", desktop.main_window())
+
+    def test_a_new_document_forgets_the_rest_it_did_not_ask_for(self):
+        desktop = self.desktop
+        content = "<p>" + "x" * 2000 + "</p>"
+        desktop.store_snippets([stored_snippet(n, letter_trigger(n), content) for n in range(3_000)])
+        driver = self.open_page()
+        name = driver.execute_async(
+            "const done = arguments[arguments.length - 1];"
+            "fetch('quillet://localhost/ipc/get_snippets', {method: 'POST', body: '{}'})"
+            ".then(async r => { await r.arrayBuffer(); done(r.headers.get('X-Quillet-Rest')) })")
+        self.assertTrue(name)
+        page = driver.execute("return location.href")
+        driver.navigate(page)
+        driver.wait_until("return document.readyState === 'complete'", "the page again")
+        self.assertEqual(driver.execute_async(
+            "const done = arguments[arguments.length - 1];"
+            f"fetch('quillet://localhost/rest/{name}', {{method: 'POST'}}).then(r => done(r.status))"),
+            404)
 
 
 if __name__ == "__main__":

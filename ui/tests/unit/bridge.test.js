@@ -92,6 +92,43 @@ describe('invoke', () => {
   })
 })
 
+describe('a long answer in several responses', () => {
+  // The command's response names the answer; each request for its rest gets the next share,
+  // then 204.
+  function responses(shares, { last = 204, named = 'a1' } = {}) {
+    const queue = shares.map((text, i) =>
+      new Response(text, { status: 200, headers: i === 0 && named ? { 'X-Quillet-Rest': named } : {} }))
+    return vi.fn(async () => queue.shift() ?? new Response(null, { status: last }))
+  }
+
+  it('asks for the rest under the answer\'s name until nothing is left, and reads it as one', async () => {
+    const { invoke } = await loadBridge('/#key=00ff')
+    const fetch = responses(['[{"trigger":"签', '名"},{"trig', '', 'ger":"x"}]'])
+    vi.stubGlobal('fetch', fetch)
+    await expect(invoke('get_snippets')).resolves.toEqual([{ trigger: '签名' }, { trigger: 'x' }])
+    const calls = fetch.mock.calls.slice(1)
+    expect(calls.map(([url]) => url)).toEqual(['/rest/a1', '/rest/a1', '/rest/a1', '/rest/a1'])
+    for (const [, init] of calls) {
+      expect(init.method).toBe('POST')
+      expect(init.headers['X-Quillet-Key']).toBe('00ff')
+    }
+  })
+
+  it('asks for no rest when the response names none', async () => {
+    const { invoke } = await loadBridge()
+    const fetch = responses(['[]', 'never asked for'], { named: null })
+    vi.stubGlobal('fetch', fetch)
+    await expect(invoke('get_snippets')).resolves.toEqual([])
+    expect(fetch).toHaveBeenCalledTimes(1)
+  })
+
+  it('rejects with a string when the rest is gone', async () => {
+    const { invoke } = await loadBridge()
+    vi.stubGlobal('fetch', responses(['[{"id":', '"1"'], { last: 404 }))
+    await expect(invoke('get_snippets')).rejects.toBe('the rest of the answer is gone')
+  })
+})
+
 describe('the run\'s key in the address', () => {
   it('is taken out of the address at once and sent with every command', async () => {
     const { invoke } = await loadBridge('/index.html?x=1#key=00ff9a')
